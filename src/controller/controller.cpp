@@ -1,0 +1,164 @@
+// Construction at library load and the reset at every Initialize.
+#include "controller/controller.h"
+
+namespace cabguard {
+
+Controller::Controller() {
+  soundRequest.fill(kSoundSilence);
+  soundOutput.fill(kSoundSilence);
+  frameTimeRef = &unboundFrameTime_;
+  vehicleStateRef = &unboundState_;
+  driverHandlesRef = &unboundHandles_;
+}
+
+void Controller::bind(std::int32_t& frameTime, VehicleState& state, Handles& driverHandles) {
+  frameTimeRef = &frameTime;
+  vehicleStateRef = &state;
+  driverHandlesRef = &driverHandles;
+}
+
+// Members that reset() leaves alone, on purpose: the settings (rewritten just
+// before by the settings reading), vehicleSpec and the references, and
+// sectionB1Demand, endTargetSpeed, activeMode, sectionEmergencyPermit,
+// sectionB7Permit and sectionB1Request, which carry the previous run into the
+// first frame after Initialize.
+void Controller::reset() {
+  // 1. Frame flags, combined flags, channel pairs, timers and latches.
+  overrideRequest = false;
+  patternOn = true;
+  releaseServiceRequest = false;
+  releaseEmergencyRequest = false;
+  patternServiceOkAll = true;
+  patternEmergencyOkAll = true;
+  patternReadyAny = false;
+  trackDataAny = false;
+  patternServiceOk = {true, true};
+  patternEmergencyOk = {true, true};
+  patternReady = {false, false};
+  trackDataReceived = {false, false};
+  modesOn = true;
+  codeEmergencyOk = {true, true};
+  codeServiceOk = {true, true};
+  signalCodeValid = {false, false};
+  codeEmergencyOkAll = true;
+  codeServiceOkAll = true;
+  lowSpeedSelected = false;
+  sectionEmergencyOk = {true, true};
+  sectionB7Ok = {true, true};
+  sectionB4Demand = {false, false};
+  sectionB5Demand = {false, false};
+  sectionB6Demand = {false, false};
+  patternBrakeWatch = {false, false};
+  brakeAtEmergency = false;
+  brakeApplied = false;
+  reverserBackward = false;
+  powerApplied = false;
+  timersMs.fill(0);
+  codeSpeedLimit = {0, 0};
+  rollbackLatch = {false, false};
+  leadSpeed = 0;
+  stopHeld = false;
+  standstill3s = false;
+  sectionArmed = {false, false};
+  sectionDataValid = {false, false};
+
+  // 2. Segments and authority.
+  for (auto& list : segmentLengths)
+    list.assign(1, 0.0);
+  authorityDistance = {0.0, 0.0};
+
+  // 3. and 4. Entry 0 (end of authority) and entry 1 (line maximum) on each
+  // channel; the lists are rebuilt, never appended to.
+  for (int c = 0; c < kChannels; ++c) {
+    entryCurve[c].assign({0.0, maxSpd});
+    entryTargetSpeed[c].assign({0.0, maxSpd});
+    entryDistance[c].assign({0.0, 0.0});
+    entryLength[c].assign({0.0, 0.0});
+    entryMargin[c].assign({20.0, 0.0});
+  }
+  crossingDistances.clear();
+  sections.clear();
+
+  // 5. Sound requests.
+  soundRequest.fill(kSoundSilence);
+
+  // 6. Cleared pattern tables.
+  for (int c = 0; c < kChannels; ++c) {
+    slotTargetSpeed[c].fill(patternSpeed);
+    slotGradient[c].fill(0.0);
+    slotDistance[c].fill(0.0);
+    slotLength[c].fill(0.0);
+    slotBrakeCurve[c].fill(patternSpeed + 10.0);
+    slotWarningCurve[c].fill(patternSpeed + 5.0);
+    patternReleaseSpeed[c] = patternSpeed;
+  }
+
+  // 7. Lamps and displays.
+  patternNotReadyLamp = 0;
+  patternOnLamp = 1;
+  patternEmergencyLamp = 0;
+  patternBrakeLamp = 0;
+  patternApproachLamp = 0;
+  trackDataLamp = 0;
+  overrideLamp = 0;
+  codeModeLamp = 0;
+  codeEmergencyLamp = 0;
+  codeServiceLamp = 0;
+  lowSpeedLamp = 0;
+  codeModeActive = 0;
+  restrictedModeActive = 0;
+  codeLamps.fill(0);
+  codeSpeedDisplay = kCodeDisplayBlank;
+  sectionBrakeLampState = 0;
+  sectionModeState = 0;
+  sectionEmergencyState = 0;
+  sectionWarningLamp = 0;
+  sectionSpeedDisplay = kSectionDisplayBlank;
+  sectionAlarm = 0;
+  sectionModeDisplay = 0;
+  distanceBars.fill(0);
+  crossingMarkers.fill(0);
+  distanceDigits.fill(0);
+  sortedSections.clear();
+
+  // 8. Driver keys.
+  patternCutOutKey = false;
+  overrideKey = false;
+  selectPatternKey = false;
+  releaseKeyA = false;
+  releaseKeyB = false;
+  modesCutOutKey = false;
+  lowSpeedKey = false;
+  selectCodeKey = false;
+  selectRestrictedKey = false;
+  selectSectionKey = false;
+
+  // 9. Modes and the permits of modes 0, 1 and 2.
+  channelMode = {kPatternMode, kPatternMode};
+  patternEmergencyPermit = true;
+  patternServicePermit = true;
+  codeEmergencyPermit = true;
+  codeServicePermit = true;
+  reverseAllowed = {false, false};
+  lowestCode = 0;
+  signalCode = {0, 0};
+
+  // 10. Mode-3 requests.
+  sectionB4Request = false;
+  sectionB5Request = false;
+  sectionB6Request = false;
+
+  // 11. Sound outputs.
+  soundOutput.fill(kSoundSilence);
+  emergencyAlarmLoop = kSoundSilence;
+
+  // 12. Beacon-toggled flags and the signal's segment code.
+  sectionTimerEnable = false;
+  sectionArmEnable = false;
+  reverseRunAllowed = false;
+  signalSegmentCode = 0;
+
+  frameDistance = 0.0;
+}
+
+}  // namespace cabguard

@@ -1,0 +1,307 @@
+// The one object that holds all train-protection state.
+//
+// Members are listed in declaration order with the values that construction
+// gives them; reset() (at every Initialize, after the settings are read) gives
+// the values documented in controller.cpp. The two channels 0 and 1 receive
+// the same inputs, are evaluated one after the other and keep their own flags
+// and modes; per-channel members are indexed by channel.
+//
+// Flag senses: a per-channel flag ending in Ok is a permission (false means a
+// brake is demanded), one ending in Demand is a request (true means demanded);
+// the combined flags of the brake decision end in Permit and Request.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "plugin/host_records.h"
+
+namespace cabguard {
+
+using ChannelPair = std::array<bool, 2>;
+using ChannelInts = std::array<std::int32_t, 2>;
+using ChannelDoubles = std::array<double, 2>;
+using ChannelLists = std::array<std::vector<double>, 2>;
+using SlotTable = std::array<std::array<double, 8>, 2>;
+// A track section: [0] distance to its start, [1] its length (once the start is
+// passed, the length still ahead), metres.
+using SectionPair = std::array<double, 2>;
+
+inline constexpr int kChannels = 2;
+inline constexpr int kSlots = 8;
+// Pattern slot that never expires: line speed.
+inline constexpr int kLineSpeedSlot = 5;
+
+// Named elements of timersMs.
+enum TimerIndex : int {
+  kPatternStartDelay = 0,
+  kOverrideTime = 2,
+  kSectionArmTime = 3,
+  kStandstillTime = 4,
+  kTimerCount = 5,
+};
+
+// Named elements of soundRequest / soundOutput. Elements 1 to 20 reach no
+// host sound.
+enum SoundIndex : int {
+  kSectionEntrySound = 0,
+  kCodeEntrySound = 21,
+  kPatternEntrySound = 22,
+  kRestrictedEntrySound = 23,
+  kCodeBell = 24,
+  kSectionBell = 25,
+  kPatternBell = 26,
+  kDisagreementSound = 27,
+  kSoundRequestCount = 28,
+};
+
+// Sound-request values.
+inline constexpr std::int32_t kSoundStart = 1;
+inline constexpr std::int32_t kSoundNoCommand = 2;
+inline constexpr std::int32_t kSoundSilence = -10000;
+inline constexpr std::int32_t kSoundLoopOn = 0;
+
+// Operating modes of a channel.
+enum Mode : std::int32_t {
+  kPatternMode = 0,
+  kCodeMode = 1,
+  kRestrictedMode = 2,
+  kSectionMode = 3,
+};
+
+// Speed display blanks and the distance digit that shows nothing.
+inline constexpr std::int32_t kCodeDisplayBlank = -10;
+inline constexpr std::int32_t kSectionDisplayBlank = -20;
+inline constexpr std::int32_t kDigitBlank = 10;
+
+// A pattern record as the beacon dispatch hands it to the pattern track data.
+struct PatternRecord {
+  std::int32_t kind = 0;
+  std::int32_t limit = 0;     // km/h
+  std::int32_t distance = 0;  // m, to the target point
+  std::int32_t length = 0;    // m, of the restriction beyond it
+  std::int32_t gradient = 0;  // as the beacon gives it
+};
+
+class Controller {
+ public:
+  Controller();
+  // The references point into this object's own fallbacks until bind(), so a
+  // copy would point into another object: no copies.
+  Controller(const Controller&) = delete;
+  Controller& operator=(const Controller&) = delete;
+
+  // Binds the three references into the boundary globals (library load).
+  void bind(std::int32_t& frameTime, VehicleState& state, Handles& driverHandles);
+
+  // Puts every member into its state after Initialize; reads maxSpd and
+  // patternSpeed, so the settings must have been read first.
+  void reset();
+
+  // ---- Per-frame cycle (one Elapse) --------------------------------------
+  void runCycle();
+  // Brake and power notches for this frame from the driver's positions and
+  // the ten permits and requests combined at the start of the cycle.
+  Handles decideBrake(std::int32_t brakeNotchCount, std::int32_t emergencyNotch) const;
+  // Writes the listed panel and sound elements, nothing else; a null array
+  // is skipped.
+  void writeOutputs(std::int32_t* panel, std::int32_t* sound, bool spd5k) const;
+  void writePanel(std::int32_t* panel, bool spd5k) const;
+  void writeSound(std::int32_t* sound) const;
+
+  // Steps of runCycle, in their order.
+  void readInputs();            // frame distance, key copies, handle conditions
+  void combineChannels();       // permits of modes 0, 1 and 2
+  void updatePatternLamps();    // mode-0 lamps and the override timer
+  void updateModeLamps();       // mode lamps of modes 1 to 3
+  void countDownTimers();       // start delay and override time
+  void updateCodeDisplay();     // signal-code lamps and speed display
+  void updateCodeBrakeLamps();  // brake lamps of modes 1 and 2
+  void updateStandstill();      // stopHeld release and the standstill timer
+  void combineSectionFlags();   // mode-3 permits and requests, mode-3 bell
+  void advanceTrackLists();     // segment and section lists move with the train
+  void updateDistanceDisplays();
+  void stepChannel(int k);  // arming, the mode's own update, transitions
+  void commitMode();        // activeMode, mode displays and sounds
+  void handOverSounds();
+
+  // ---- Modes' own updates ------------------------------------------------
+  void updatePattern(int c);
+  void checkSignalCode(int k);
+  void checkRestrictedSpeed(int k);
+  void updateSection(int c);
+
+  // ---- Between frames ----------------------------------------------------
+  void keyDown(std::int32_t key);
+  void keyUp(std::int32_t key);
+  void applySignalAspect(std::int32_t aspect);
+  void applyPatternRecord(const PatternRecord& record);
+  void setSegmentBoundary(double x);
+  void takeSectionData(std::int32_t value, std::int32_t mode, std::int32_t word);
+  void addRestrictionEntry(std::int64_t packed);
+
+  // ---- Accessors for the inputs behind the references --------------------
+  float speed() const { return vehicleStateRef->speed; }
+  std::int32_t frameTime() const { return *frameTimeRef; }
+  const Handles& driver() const { return *driverHandlesRef; }
+  std::int32_t& timer(TimerIndex i) { return timersMs[i]; }
+  std::int32_t timer(TimerIndex i) const { return timersMs[i]; }
+
+  // ---- State, in declaration order ----------------------------------------
+  bool overrideRequest = false;
+  bool patternOn = false;
+  bool releaseServiceRequest = false;
+  bool releaseEmergencyRequest = false;
+  bool patternServiceOkAll = false;
+  bool patternEmergencyOkAll = true;
+  bool patternReadyAny = false;
+  bool trackDataAny = false;
+  ChannelPair patternServiceOk{false, false};
+  ChannelPair patternEmergencyOk{false, false};
+  ChannelPair patternReady{false, false};
+  ChannelPair trackDataReceived{false, false};
+  bool modesOn = false;
+  ChannelPair codeEmergencyOk{false, false};
+  ChannelPair codeServiceOk{false, false};
+  ChannelPair signalCodeValid{false, false};
+  bool codeEmergencyOkAll = false;
+  bool codeServiceOkAll = false;
+  bool lowSpeedSelected = false;
+  ChannelPair sectionEmergencyOk{false, false};
+  ChannelPair sectionB7Ok{false, false};
+  ChannelPair sectionB1Demand{false, false};
+  ChannelPair sectionB4Demand{false, false};
+  ChannelPair sectionB5Demand{false, false};
+  ChannelPair sectionB6Demand{false, false};
+  ChannelPair patternBrakeWatch{false, false};
+  bool brakeAtEmergency = false;
+  bool brakeApplied = false;
+  bool reverserBackward = false;
+  bool powerApplied = false;
+  std::array<std::int32_t, kTimerCount> timersMs{};
+  ChannelInts codeSpeedLimit{0, 0};
+  ChannelPair rollbackLatch{false, false};
+  std::int32_t leadSpeed = 0;
+  bool stopHeld = false;
+  bool standstill3s = false;
+  ChannelPair sectionArmed{false, false};
+  ChannelPair sectionDataValid{false, false};
+  ChannelInts endTargetSpeed{0, 0};
+  ChannelDoubles authorityDistance{0.0, 0.0};
+  ChannelLists segmentLengths{std::vector<double>{0.0}, std::vector<double>{0.0}};
+  ChannelLists entryCurve{std::vector<double>{0.0}, std::vector<double>{0.0}};
+  ChannelLists entryTargetSpeed{std::vector<double>{0.0}, std::vector<double>{0.0}};
+  ChannelLists entryDistance{std::vector<double>{0.0}, std::vector<double>{0.0}};
+  ChannelLists entryLength{std::vector<double>{0.0}, std::vector<double>{0.0}};
+  ChannelLists entryMargin{std::vector<double>{0.0}, std::vector<double>{0.0}};
+  std::vector<double> crossingDistances;
+  std::vector<SectionPair> sections;
+  std::array<std::int32_t, kSoundRequestCount> soundRequest{};
+  SlotTable slotTargetSpeed{};
+  SlotTable slotGradient{};
+  SlotTable slotDistance{};
+  SlotTable slotLength{};
+  SlotTable slotBrakeCurve{};
+  SlotTable slotWarningCurve{};
+  ChannelDoubles patternReleaseSpeed{0.0, 0.0};
+  std::int32_t patternNotReadyLamp = 0;
+  std::int32_t patternOnLamp = 0;
+  std::int32_t patternEmergencyLamp = 0;
+  std::int32_t patternBrakeLamp = 0;
+  std::int32_t patternApproachLamp = 0;
+  std::int32_t trackDataLamp = 0;
+  std::int32_t overrideLamp = 0;
+  std::int32_t codeModeLamp = 0;
+  std::int32_t codeEmergencyLamp = 0;
+  std::int32_t codeServiceLamp = 0;
+  std::int32_t lowSpeedLamp = 0;
+  std::int32_t codeModeActive = 0;
+  std::int32_t restrictedModeActive = 0;
+  std::array<std::int32_t, 11> codeLamps{};
+  std::int32_t codeSpeedDisplay = 0;
+  std::int32_t sectionBrakeLampState = 0;
+  std::int32_t sectionModeState = 0;
+  std::int32_t sectionEmergencyState = 0;
+  std::int32_t sectionWarningLamp = 0;
+  std::int32_t sectionSpeedDisplay = 0;
+  std::int32_t sectionAlarm = 0;
+  std::int32_t sectionModeDisplay = 0;
+  std::array<std::int32_t, 11> distanceBars{};
+  std::array<std::int32_t, 5> crossingMarkers{};
+  std::array<std::int32_t, 5> distanceDigits{};
+  std::vector<SectionPair> sortedSections;
+  bool patternCutOutKey = false;
+  bool overrideKey = false;
+  bool selectPatternKey = false;
+  bool releaseKeyA = false;
+  bool releaseKeyB = false;
+  bool modesCutOutKey = false;
+  bool lowSpeedKey = false;
+  bool selectCodeKey = false;
+  bool selectRestrictedKey = false;
+  bool selectSectionKey = false;
+  double rTimeB4 = 4.0;
+  double rTimeB5 = 3.0;
+  double rTimeB6 = 2.0;
+  double rTimeB7 = 1.0;
+  double rTimeEB = 1.0;
+  double decelerationB7 = 4.0;
+  double decelerationEB = 5.0;
+  double maxSpd = 120.0;
+  ChannelInts channelMode{0, 0};
+  std::int32_t activeMode = 0;
+  bool patternEmergencyPermit = false;
+  bool patternServicePermit = false;
+  bool codeEmergencyPermit = false;
+  bool codeServicePermit = false;
+  ChannelPair reverseAllowed{false, false};
+  std::int32_t lowestCode = 0;
+  ChannelInts signalCode{0, 0};
+  double patternSpeed = 120.0;
+  double patternDeceleration = 3.08;
+  double patternRTime = 2.0;
+  bool sectionEmergencyPermit = false;
+  bool sectionB7Permit = false;
+  bool sectionB1Request = false;
+  bool sectionB4Request = false;
+  bool sectionB5Request = false;
+  bool sectionB6Request = false;
+  std::array<std::int32_t, kSoundRequestCount> soundOutput{};
+  std::int32_t emergencyAlarmLoop = kSoundSilence;
+  bool sectionTimerEnable = false;
+  bool sectionArmEnable = false;
+  bool reverseRunAllowed = false;
+  std::int32_t signalSegmentCode = 0;
+  std::int32_t secNum = 20;
+  std::int32_t stpSecNum = 50;
+  std::int32_t crssNum = 50;
+  std::int32_t* frameTimeRef = nullptr;
+  VehicleSpec vehicleSpec{8, 5, 1, 7, 10};
+  VehicleState* vehicleStateRef = nullptr;
+  Handles* driverHandlesRef = nullptr;
+
+  // Distance run in the last frame, metres, signed; a value of the cycle,
+  // recomputed in its first step.
+  double frameDistance = 0.0;
+
+ private:
+  // Bound to these until bind() is called, so an unbound Controller reads
+  // zeros instead of dereferencing nothing.
+  std::int32_t unboundFrameTime_ = 0;
+  VehicleState unboundState_{};
+  Handles unboundHandles_{};
+};
+
+}  // namespace cabguard
+
+namespace cabguard {
+
+// The panel and sound elements that writeOutputs writes in every frame; every
+// other element of the host's arrays is left as the host put it.
+inline constexpr std::array<int, 46> kPanelElementsWritten{
+    2,  3,  4,  5,  6,  7,  8,  14, 15, 16, 17, 18, 28, 29, 30, 31, 32, 33, 34, 36, 37, 52, 53,
+    54, 56, 57, 58, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71, 72, 74, 76, 77, 78, 254};
+inline constexpr std::array<int, 9> kSoundElementsWritten{4, 5, 6, 25, 26, 27, 28, 29, 30};
+
+}  // namespace cabguard

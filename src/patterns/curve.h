@@ -1,0 +1,22 @@
+// The braking curve shared by pattern mode and section mode.
+#pragma once
+
+#include <cmath>
+
+namespace cabguard {
+
+// Speed (km/h) from which a train braking with curve factor e = 7.2 x a
+// (a in km/h/s) comes down to target speed t (km/h) within b metres:
+// v^2 = t^2 + e * b, evaluated in exactly this order so that the figures match
+// to the last bit. A factor of 0 or below gives NaN or a curve under the
+// target; no comparison with NaN succeeds, so such a curve never brakes.
+inline double brakingCurve(double t, double e, double b) {
+  return std::sqrt((t * t / e + b) * e);
+}
+
+// A braking distance that is not positive (NaN included) counts as 0.
+inline double clipDistance(double x) {
+  return x > 0.0 ? x : 0.0;
+}
+
+}  // namespace cabguard

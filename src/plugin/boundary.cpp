@@ -1,0 +1,68 @@
+// The entry points' own work: copy what the host gives, hand over to the
+// Controller, return its result. Nothing here decides about braking.
+#include "plugin/boundary.h"
+
+#include <cstring>
+
+#include "controller/numeric.h"
+#include "settings/settings.h"
+
+namespace cabguard {
+namespace {
+
+// dst = dir + name, or empty when that does not fit.
+void buildPath(std::array<char, kPathBuffer>& dst, const char* dir, const char* name) {
+  const std::size_t dirLen = std::strlen(dir);
+  const std::size_t nameLen = std::strlen(name);
+  dst.fill('\0');
+  if (dirLen + nameLen + 1 > dst.size()) return;
+  std::memcpy(dst.data(), dir, dirLen);
+  std::memcpy(dst.data() + dirLen, name, nameLen);
+}
+
+}  // namespace
+
+Boundary::Boundary() {
+  controller.bind(frameTimeMs, vehicleState, driverHandles);
+}
+
+void Boundary::setLibraryDirectory(const char* directory) {
+  buildPath(patternSettingsPath, directory, "TOVRIK.ini");
+  buildPath(mainSettingsPath, directory, "ZEMKA.ini");
+  if (patternSettingsPath[0] == '\0' || mainSettingsPath[0] == '\0') {
+    patternSettingsPath.fill('\0');
+    mainSettingsPath.fill('\0');
+  }
+}
+
+void Boundary::setVehicleSpec(const VehicleSpec& spec) {
+  brakeNotchCount = spec.brakeNotches;
+  // A host notch count of INT32_MAX would overflow; the emergency notch then
+  // stays at the largest value.
+  emergencyNotch = addSaturated(spec.brakeNotches, 1);
+  controller.vehicleSpec = spec;
+}
+
+void Boundary::initialize(const ProfileSource& source) {
+  readSettings(controller, spd5k, mainSettingsPath.data(), patternSettingsPath.data(), source);
+  controller.reset();
+  previousTimeMs = 0;
+  pending = PendingEntry{120, 0, 0};
+}
+
+Handles Boundary::elapse(const VehicleState& state, std::int32_t* panel, std::int32_t* sound) {
+  vehicleState = state;
+  frameTimeMs = subWrapping(state.timeMs, previousTimeMs);
+  previousTimeMs = state.timeMs;
+  currentSpeed = state.speed;
+  controller.runCycle();
+  outputHandles = controller.decideBrake(brakeNotchCount, emergencyNotch);
+  controller.writeOutputs(panel, sound, spd5k);
+  return outputHandles;
+}
+
+void Boundary::setBeaconData(const BeaconData& beacon) {
+  dispatchBeacon(controller, beacon, currentSpeed, pending);
+}
+
+}  // namespace cabguard

@@ -1,0 +1,60 @@
+// The state the entry points keep beside the Controller, and what each entry
+// point does with it. The exported functions are thin wrappers around one
+// instance of this; tests and tools may make their own instances.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "controller/controller.h"
+#include "plugin/host_records.h"
+#include "settings/profile_source.h"
+#include "track/beacons.h"
+
+namespace cabguard {
+
+inline constexpr std::size_t kPathBuffer = 260;
+
+struct Boundary {
+  Controller controller;
+  VehicleState vehicleState{};
+  Handles driverHandles{};
+  Handles outputHandles{};
+  float currentSpeed = 0.0F;
+  std::int32_t frameTimeMs = 0;
+  std::int32_t previousTimeMs = 0;
+  std::int32_t brakeNotchCount = 0;
+  std::int32_t emergencyNotch = 0;
+  bool spd5k = false;
+  PendingEntry pending{};
+  std::array<char, kPathBuffer> mainSettingsPath{};
+  std::array<char, kPathBuffer> patternSettingsPath{};
+
+  // Construction of the Controller, then the binding of its references; the
+  // settings paths are set by the platform's load notification.
+  Boundary();
+  Boundary(const Boundary&) = delete;
+  Boundary& operator=(const Boundary&) = delete;
+
+  // Builds both settings paths from the library's directory (with its
+  // trailing separator). A directory whose paths do not fit the 260-byte
+  // buffers leaves both paths empty, so the settings take their defaults.
+  void setLibraryDirectory(const char* directory);
+
+  void setVehicleSpec(const VehicleSpec& spec);
+  void initialize(const ProfileSource& source);
+  Handles elapse(const VehicleState& state, std::int32_t* panel, std::int32_t* sound);
+  void setPower(std::int32_t notch) { driverHandles.power = notch; }
+  void setBrake(std::int32_t notch) { driverHandles.brake = notch; }
+  void setReverser(std::int32_t position) { driverHandles.reverser = position; }
+  void keyDown(std::int32_t key) { controller.keyDown(key); }
+  void keyUp(std::int32_t key) { controller.keyUp(key); }
+  void setSignal(std::int32_t aspect) { controller.applySignalAspect(aspect); }
+  void setBeaconData(const BeaconData& beacon);
+};
+
+// The instance behind the exported functions, constructed on first use (at
+// library load, by the platform's load notification).
+Boundary& theBoundary();
+
+}  // namespace cabguard

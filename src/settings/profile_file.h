@@ -1,0 +1,40 @@
+// The project's own private-profile reader, for platforms without the Windows
+// profile functions. It gives what those functions give for the same file:
+// names matched without regard to case, blanks around values dropped, values
+// cut to the buffer, defaults for a missing file, section or key.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "settings/profile_source.h"
+
+namespace cabguard {
+
+class FileProfileSource final : public ProfileSource {
+ public:
+  void readString(const char* section, const char* key, const char* def, char* buf,
+                  std::uint32_t size, const char* path) const override;
+  std::int32_t readInt(const char* section, const char* key, std::int32_t def,
+                       const char* path) const override;
+  double toDouble(const char* text) const override;
+};
+
+// The same lookups on file contents already in memory (for tests and fuzzing).
+// found is false when the section or the key is missing.
+struct ProfileLookup {
+  bool found = false;
+  std::string_view value;  // blanks and one pair of quotes dropped, not yet cut
+};
+ProfileLookup lookupProfileValue(std::string_view contents, std::string_view section,
+                                 std::string_view key);
+
+// Longest leading decimal number of text (optional blanks, sign, digits with
+// an optional point, optional exponent), 0.0 when there is none.
+double parseLeadingDouble(const char* text);
+
+// Integer value of a profile text as the platform gives it; def when the text
+// is empty.
+std::int32_t parseProfileInt(std::string_view text, std::int32_t def);
+
+}  // namespace cabguard
