@@ -4,6 +4,7 @@
 // cut to the buffer, defaults for a missing file, section or key.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -32,6 +33,10 @@ ProfileLookup lookupProfileValue(std::string_view contents, std::string_view sec
 // Longest leading decimal number of text (optional blanks, sign, digits with
 // an optional point, optional exponent), 0.0 when there is none.
 double parseLeadingDouble(const char* text);
+
+// The text of that number: the length of the leading blanks, sign, digits,
+// point and exponent that make it up; 0 when there is no number.
+std::size_t leadingDecimalLength(const char* text);
 
 // Integer value of a profile text as the platform gives it; def when the text
 // is empty.
