@@ -1,9 +1,87 @@
-// Pattern track data.
-// TODO: not built yet.
+// Pattern track data: a decoded record written into its slot on both
+// channels, then both channels' curves recomputed at once so that a new target
+// can brake before the next frame.
+#include <cmath>
+
 #include "controller/controller.h"
 
 namespace cabguard {
 
-void Controller::applyPatternRecord(const PatternRecord& /*record*/) {}
+namespace {
+
+constexpr int kStopSlot = 0;
+constexpr int kOverrunSlot = 6;
+constexpr int kLengthSlot = 7;
+
+// A stop point at or beyond this distance is parked at kFarStopDistance.
+constexpr std::int32_t kFarStopLimit = 4096;
+constexpr double kFarStopDistance = 4086.0;
+// Every announced distance but the overrun's and slot 7's length loses this.
+constexpr double kDistanceMargin = 10.0;
+constexpr double kOverrunSpeed = 15.0;
+constexpr double kOverrunLead = 50.0;
+
+}  // namespace
+
+void Controller::applyPatternRecord(const PatternRecord& record) {
+  const std::int32_t k = record.kind;
+  // Sums in double: a saturated distance must not overflow an int32.
+  const double limit = static_cast<double>(record.limit);
+  const double distance = static_cast<double>(record.distance);
+  const double length = static_cast<double>(record.length);
+  const double gradient = static_cast<double>(record.gradient);
+
+  if (k == 10) {
+    trackDataReceived = {false, false};
+    for (auto& slots : slotTargetSpeed)
+      slots.fill(patternSpeed);
+  } else {
+    trackDataReceived = {true, true};
+  }
+
+  for (int c = 0; c < kChannels; ++c) {
+    switch (k) {
+      case 0:
+        slotDistance[c][kStopSlot] =
+            record.distance < kFarStopLimit ? distance - kDistanceMargin : kFarStopDistance;
+        slotGradient[c][kStopSlot] = std::fabs(gradient);
+        slotTargetSpeed[c][kStopSlot] = 0.0;
+        // A stop slot keeps the length of its last use, which is negative once
+        // the train has run past a cleared slot; it must count as live again.
+        slotLength[c][kStopSlot] = 0.0;
+        if (record.distance < 0) {
+          // Stop signal passed at short range: 15 km/h beyond it.
+          slotTargetSpeed[c][kOverrunSlot] = kOverrunSpeed;
+          slotDistance[c][kOverrunSlot] = kOverrunLead - distance;
+          slotLength[c][kOverrunSlot] = 0.0;
+        }
+        break;
+      case 1:
+      case 2:
+      case 3:
+      case 4:
+        slotTargetSpeed[c][k] = limit;
+        slotDistance[c][k] = distance - kDistanceMargin;
+        slotLength[c][k] = length;
+        slotGradient[c][k] = gradient;
+        break;
+      case 5:
+        slotTargetSpeed[c][kLineSpeedSlot] = limit < patternSpeed ? limit : patternSpeed;
+        slotDistance[c][kLineSpeedSlot] = distance - kDistanceMargin;
+        break;
+      case 7:
+        slotTargetSpeed[c][kLineSpeedSlot] = kOverrunSpeed;
+        slotLength[c][kLengthSlot] = distance;
+        break;
+      default:
+        break;
+    }
+  }
+  if (k == 0 && record.distance < 0) patternEmergencyOk = {false, false};
+
+  patternServiceOk = {true, true};
+  updatePattern(0);
+  updatePattern(1);
+}
 
 }  // namespace cabguard
