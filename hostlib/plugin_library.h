@@ -1,0 +1,75 @@
+// Loads the plug-in library from a directory and resolves its sixteen
+// exports by their plain names. Tools reach the plug-in only through these
+// pointers, never by linking the core.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "plugin/exports.h"
+
+namespace cabguard::host {
+
+// The sixteen entry points, all non-null once loaded.
+struct PluginExports {
+  LoadFn load = nullptr;
+  DisposeFn dispose = nullptr;
+  GetPluginVersionFn getPluginVersion = nullptr;
+  SetVehicleSpecFn setVehicleSpec = nullptr;
+  InitializeFn initialize = nullptr;
+  ElapseFn elapse = nullptr;
+  SetIntFn setPower = nullptr;
+  SetIntFn setBrake = nullptr;
+  SetIntFn setReverser = nullptr;
+  SetIntFn keyDown = nullptr;
+  SetIntFn keyUp = nullptr;
+  SetIntFn hornBlow = nullptr;
+  DoorFn doorOpen = nullptr;
+  DoorFn doorClose = nullptr;
+  SetIntFn setSignal = nullptr;
+  SetBeaconDataFn setBeaconData = nullptr;
+};
+
+// File name of the plug-in on this platform: "libcabguard.so" or
+// "cabguard.dll".
+const char* pluginFileName();
+
+// The path of the plug-in inside directory, with a separator added when the
+// directory does not end in one.
+std::string pluginPath(const std::string& directory);
+
+// One loaded plug-in library; unloads it when destroyed. The operating system
+// shares one copy per process, so two instances of the same file share the
+// plug-in's state.
+class PluginLibrary {
+ public:
+  // Loads <directory>/<pluginFileName()>. On failure returns null and sets
+  // error: the library that could not be loaded and why, or the names of the
+  // exports that are missing.
+  static std::unique_ptr<PluginLibrary> open(const std::string& directory, std::string& error);
+
+  ~PluginLibrary();
+  PluginLibrary(const PluginLibrary&) = delete;
+  PluginLibrary& operator=(const PluginLibrary&) = delete;
+
+  const PluginExports& exports() const { return exports_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  PluginLibrary() = default;
+
+  void* handle_ = nullptr;
+  std::string path_;
+  PluginExports exports_;
+};
+
+namespace detail {
+// One implementation per platform.
+void* openNative(const std::string& path, std::string& error);
+void* findNative(void* handle, const char* name);
+void closeNative(void* handle);
+extern const char* const kPluginFileName;
+extern const char kSeparator;
+}  // namespace detail
+
+}  // namespace cabguard::host

@@ -1,0 +1,27 @@
+#include <dlfcn.h>
+
+#include "plugin_library.h"
+
+namespace cabguard::host::detail {
+
+const char* const kPluginFileName = "libcabguard.so";
+const char kSeparator = '/';
+
+void* openNative(const std::string& path, std::string& error) {
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    const char* why = dlerror();
+    error = why != nullptr ? why : "unknown error";
+  }
+  return handle;
+}
+
+void* findNative(void* handle, const char* name) {
+  return dlsym(handle, name);
+}
+
+void closeNative(void* handle) {
+  dlclose(handle);
+}
+
+}  // namespace cabguard::host::detail
