@@ -1,10 +1,224 @@
-// Operating modes: the per-channel step and the commit.
-// TODO: not built yet.
+// Operating modes: the per-channel step (arming of mode 3, the mode's own
+// update, the transitions) and the commit of channel 0's mode.
+#include <initializer_list>
+
 #include "controller/controller.h"
+#include "controller/numeric.h"
 
 namespace cabguard {
 
-void Controller::stepChannel(int /*k*/) {}
-void Controller::commitMode() {}
+namespace {
+
+inline constexpr std::int32_t kStartDelayMs = 5000;
+inline constexpr std::int32_t kArmTimeMs = 10000;
+inline constexpr double kSlotParkedDistance = 4096.0;
+// What the section speed display shows while section mode is not active.
+inline constexpr std::int32_t kSectionDisplayCleared = -10;
+
+}  // namespace
+
+void Controller::stepChannel(int k) {
+  // 1. and 2. Arming, and the arm timer that both channels feed.
+  if ((sectionDataValid[k] || channelMode[k] == kSectionMode) && sectionArmEnable && modesOn) {
+    sectionArmed[k] = true;
+  }
+  if (sectionArmed[k] && standstill3s && modesOn && sectionTimerEnable) {
+    timer(kSectionArmTime) = addSaturated(timer(kSectionArmTime), frameTime());
+  }
+
+  // 3. The mode's own update, or its cut-out.
+  const std::int32_t mode = channelMode[k];
+  auto cutOutCodeModes = [this] {
+    codeModeLamp = 0;
+    codeEmergencyLamp = 0;
+    codeServiceLamp = 0;
+    lowSpeedLamp = 0;
+    codeLamps.fill(0);
+    codeSpeedDisplay = kCodeDisplayBlank;
+  };
+  auto leavePatternMode = [this, k] {
+    timer(kPatternStartDelay) = kStartDelayMs;
+    timer(kOverrideTime) = 0;
+    trackDataReceived[k] = false;
+    patternServiceOk[k] = true;
+    patternEmergencyOk[k] = true;
+  };
+  switch (mode) {
+    case kPatternMode:
+      if (patternOn) {
+        updatePattern(k);
+      } else {
+        patternNotReadyLamp = 0;
+        patternOnLamp = 0;
+        patternEmergencyLamp = 0;
+        patternBrakeLamp = 0;
+        patternApproachLamp = 0;
+        trackDataLamp = 0;
+        overrideLamp = 0;
+        leavePatternMode();
+      }
+      break;
+    case kCodeMode:
+      codeModeActive = 1;
+      if (modesOn) {
+        checkSignalCode(k);
+      } else {
+        cutOutCodeModes();
+      }
+      break;
+    case kRestrictedMode:
+      restrictedModeActive = 1;
+      if (modesOn) {
+        checkRestrictedSpeed(k);
+      } else {
+        cutOutCodeModes();
+      }
+      break;
+    case kSectionMode:
+      if (modesOn) {
+        updateSection(k);
+      } else {
+        sectionSpeedDisplay = kSectionDisplayBlank;
+        sectionWarningLamp = 0;
+        sectionAlarm = 0;
+        sectionModeDisplay = 1;
+        sectionBrakeLampState = 0;
+        sectionModeState = 0;
+        sectionEmergencyState = 0;
+        sectionDataValid[k] = false;
+        sectionArmed[k] = false;
+      }
+      break;
+    default:
+      break;
+  }
+
+  // 4. Transitions, by the mode the channel had before its update. Every
+  // test is made; the last one that holds decides.
+  const bool codeValid = signalCodeValid[k];
+  const bool codeGoes = (signalCode[k] != 1 && codeValid) || selectCodeKey;
+  const bool armTimeUp = timer(kSectionArmTime) > kArmTimeMs;
+  std::int32_t next = mode;
+  switch (mode) {
+    case kPatternMode:
+      if (codeGoes) next = kCodeMode;
+      if (!codeValid && brakeApplied && selectRestrictedKey) next = kRestrictedMode;
+      if (armTimeUp || selectSectionKey) next = kSectionMode;
+      if (next != mode) leavePatternMode();
+      break;
+    case kCodeMode:
+      if (signalCode[k] == 1 || (!codeValid && brakeApplied && selectPatternKey)) {
+        next = kPatternMode;
+        // The parked slot starts far away on the return to pattern mode.
+        slotDistance[k][0] = kSlotParkedDistance;
+      }
+      if (!codeValid && brakeApplied && selectRestrictedKey) next = kRestrictedMode;
+      if (armTimeUp || selectSectionKey) next = kSectionMode;
+      break;
+    case kRestrictedMode:
+      if (brakeApplied && selectPatternKey) next = kPatternMode;
+      if (codeGoes) next = kCodeMode;
+      if (armTimeUp || selectSectionKey) next = kSectionMode;
+      break;
+    case kSectionMode:
+      if (!sectionArmed[k]) {
+        if (selectPatternKey) next = kPatternMode;
+        if (brakeApplied && selectCodeKey) next = kCodeMode;
+        if (brakeApplied && selectRestrictedKey) next = kRestrictedMode;
+      }
+      if (next != mode) {
+        // Only the end of authority survives leaving section mode.
+        for (ChannelLists* lists :
+             {&entryCurve, &entryTargetSpeed, &entryDistance, &entryLength, &entryMargin}) {
+          (*lists)[k].resize(1);
+        }
+        sectionTimerEnable = false;
+        sectionDataValid[k] = false;
+      }
+      break;
+    default:
+      break;
+  }
+  channelMode[k] = next;
+}
+
+void Controller::commitMode() {
+  const std::int32_t previous = activeMode;
+  activeMode = channelMode[0];
+
+  if (activeMode != kPatternMode) {
+    patternNotReadyLamp = 0;
+    patternOnLamp = 0;
+    patternEmergencyLamp = 0;
+    patternBrakeLamp = 0;
+    patternApproachLamp = 0;
+    trackDataLamp = 0;
+    overrideLamp = 0;
+    soundRequest[kPatternBell] = kSoundSilence;
+  }
+  if (activeMode == kPatternMode || activeMode == kSectionMode) {
+    codeModeLamp = 0;
+    codeEmergencyLamp = 0;
+    codeServiceLamp = 0;
+    codeModeActive = 0;
+    restrictedModeActive = 0;
+    soundRequest[kCodeBell] = kSoundSilence;
+  }
+  if (activeMode != kCodeMode) {
+    lowSpeedLamp = 0;
+    codeLamps.fill(0);
+    codeSpeedDisplay = kCodeDisplayBlank;
+  }
+  if (activeMode == kCodeMode) {
+    codeModeActive = 1;
+    restrictedModeActive = 0;
+  }
+  // In mode 2 codeModeActive stays lit if a channel ran in mode 1 since the
+  // last commit in mode 0 or 3.
+  if (activeMode == kRestrictedMode) restrictedModeActive = 1;
+  if (activeMode != kSectionMode) {
+    sectionWarningLamp = 0;
+    sectionAlarm = 0;
+    sectionSpeedDisplay = kSectionDisplayCleared;
+    sectionBrakeLampState = 0;
+    sectionModeState = 0;
+    sectionEmergencyState = 0;
+    sectionModeDisplay = 0;
+    distanceBars.fill(0);
+    crossingMarkers.fill(0);
+    distanceDigits.fill(kDigitBlank);
+    for (int i = kSectionEntrySound; i <= 20; ++i)
+      soundRequest[static_cast<std::size_t>(i)] = kSoundSilence;
+    soundRequest[kSectionBell] = kSoundSilence;
+  }
+
+  if (channelMode[0] != channelMode[1]) soundRequest[kDisagreementSound] = kSoundStart;
+  emergencyAlarmLoop = (!patternEmergencyOkAll && activeMode == kPatternMode && patternOn)
+                           ? kSoundLoopOn
+                           : kSoundSilence;
+
+  if (activeMode != previous) {
+    switch (activeMode) {
+      case kPatternMode:
+        soundRequest[kPatternEntrySound] = kSoundStart;
+        soundRequest[kPatternBell] = kSoundStart;
+        break;
+      case kCodeMode:
+        soundRequest[kCodeEntrySound] = kSoundStart;
+        soundRequest[kCodeBell] = kSoundStart;
+        break;
+      case kRestrictedMode:
+        soundRequest[kRestrictedEntrySound] = kSoundStart;
+        soundRequest[kCodeBell] = kSoundStart;
+        break;
+      case kSectionMode:
+        soundRequest[kSectionEntrySound] = kSoundStart;
+        soundRequest[kSectionBell] = kSoundStart;
+        break;
+      default:
+        break;
+    }
+  }
+}
 
 }  // namespace cabguard
