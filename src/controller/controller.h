@@ -285,6 +285,10 @@ class Controller {
   // recomputed in its first step.
   double frameDistance = 0.0;
 
+  // Scratch of the section display: the sections after merging. Kept at its
+  // capacity so that a frame allocates nothing once the lists have their size.
+  std::vector<SectionPair> mergedSections;
+
  private:
   // Bound to these until bind() is called, so an unbound Controller reads
   // zeros instead of dereferencing nothing.

@@ -1,9 +1,182 @@
-// Section-mode braking curves.
-// TODO: not built yet.
+// Section-mode braking curves: the end of authority, the line maximum and the
+// restriction entries, supervised by seven curves from the brake figures.
+#include <cmath>
+
 #include "controller/controller.h"
+#include "controller/numeric.h"
+#include "patterns/curve.h"
 
 namespace cabguard {
 
-void Controller::updateSection(int /*c*/) {}
+namespace {
+
+// The curves of the chosen entry, km/h.
+struct SectionCurves {
+  double eb = 0.0;
+  double b7 = 0.0;
+  double b6 = 0.0;
+  double b5 = 0.0;
+  double b4 = 0.0;
+  double b1 = 0.0;
+  double warning = 0.0;
+};
+
+}  // namespace
+
+void Controller::updateSection(int c) {
+  auto& curve = entryCurve[c];
+  auto& target = entryTargetSpeed[c];
+  auto& dist = entryDistance[c];
+  auto& length = entryLength[c];
+  auto& margin = entryMargin[c];
+  if (curve.empty()) {
+    // The five lists always hold entry 0; rebuild it rather than index nothing.
+    curve.assign(1, 0.0);
+    target.assign(1, 0.0);
+    dist.assign(1, 0.0);
+    length.assign(1, 0.0);
+    margin.assign(1, 20.0);
+  }
+
+  const double v = static_cast<double>(speed());
+  const double frameMs = static_cast<double>(frameTime());
+  const double d = v / 3.6 * frameMs / 1000.0;
+  // The brake figures less a margin of 1 km/h/s.
+  const double e7 = (decelerationB7 - 1.0) * 7.2;
+  const double eEb = (decelerationEB - 1.0) * 7.2;
+
+  // 1. The authority limit moves away at leadSpeed.
+  authorityDistance[c] =
+      static_cast<double>(leadSpeed) / 3.6 * frameMs / 1000.0 + (authorityDistance[c] - d);
+
+  // 2. End of authority: the nearer of the authority limit and the end of the
+  // segments that the signal clears.
+  const auto& segments = segmentLengths[c];
+  const std::int32_t cleared = modInt32(signalSegmentCode, 100);
+  std::int32_t sum = 0;
+  for (std::size_t i = 0; i < segments.size() && static_cast<std::int64_t>(i) < cleared; ++i)
+    sum = truncToInt32(static_cast<double>(sum) + segments[i]);
+  target[0] = 0.0;
+  dist[0] = authorityDistance[c] < sum ? authorityDistance[c] : static_cast<double>(sum);
+  length[0] = 0.0;
+  margin[0] = 20.0;
+  curve[0] = brakingCurve(0.0, e7, clipDistance(dist[0] - v / 3.6 * rTimeB7 - 20.0));
+
+  // 3. Line maximum.
+  if (curve.size() > 1) {
+    target[1] = maxSpd;
+    dist[1] = -1.0;
+    length[1] = -1.0;
+    margin[1] = 0.0;
+    curve[1] = maxSpd;
+  } else {
+    target.push_back(maxSpd);
+    dist.push_back(-1.0);
+    length.push_back(-1.0);
+    margin.push_back(0.0);
+    curve.push_back(maxSpd);
+  }
+
+  // 4. and 5. The most restrictive entry; ties keep the earlier one, except
+  // that the line maximum wins a tie with the end of authority.
+  std::size_t m = curve[1] <= curve[0] ? 1 : 0;
+  double lowest = curve[m];
+  for (std::size_t i = 2; i < curve.size();) {
+    dist[i] -= d;
+    const double z = dist[i] - v / 3.6 * rTimeB4 - margin[i] - 5.0;
+    curve[i] = brakingCurve(target[i], e7, clipDistance(z));
+    if (z < 0.0) {
+      // Within reach of the start, or past it: the restriction is run off.
+      if (dist[i] < 0.0) length[i] -= d;
+      curve[i] = target[i];
+      if (length[i] < 0.0) {
+        const auto at = static_cast<std::ptrdiff_t>(i);
+        curve.erase(curve.begin() + at);
+        target.erase(target.begin() + at);
+        dist.erase(dist.begin() + at);
+        length.erase(length.begin() + at);
+        margin.erase(margin.begin() + at);
+        continue;
+      }
+    }
+    if (lowest > curve[i]) {
+      m = i;
+      lowest = curve[i];
+    }
+    ++i;
+  }
+
+  // 6. Curves of the chosen entry, each with its own reaction time.
+  const double t = target[m];
+  const double dm = dist[m];
+  const double mm = margin[m];
+  SectionCurves k;
+  if (dm - mm - 5.0 < 0.0) {
+    k = {t + 5.0, t, t, t, t, t, t - 5.0};
+  } else {
+    const double run = v / 3.6;
+    auto service = [&](double reaction) {
+      return brakingCurve(t, e7, clipDistance(dm - run * reaction - mm - 5.0));
+    };
+    k.eb = brakingCurve(t + 5.0, eEb, clipDistance(dm - run * rTimeEB - mm));
+    k.b7 = service(rTimeB7);
+    k.b6 = service(rTimeB6);
+    k.b5 = service(rTimeB5);
+    k.b4 = service(rTimeB4);
+    k.b1 = service(rTimeB4 + 1.0);
+    k.warning = service(rTimeB7 + 4.6);
+  }
+
+  // 7. What the display shows for the end of authority.
+  target[0] = endTargetSpeed[c] > 0 ? static_cast<double>(endTargetSpeed[c]) : 0.0;
+
+  // 8. Direction of running, section data and arming.
+  const std::int32_t reverser = driver().reverser;
+  if (reverser == 1 && v < -5.0) stopHeld = true;
+  const bool fault = (reverser == -1 && !reverseRunAllowed) || stopHeld ||
+                     !(sectionDataValid[c] && sectionArmed[c]);
+  std::int32_t& bell = soundRequest[kSectionBell];
+  if (fault) {
+    if (sectionAlarm == 0) bell = kSoundStart;
+    sectionAlarm = 1;
+    if (!lowSpeedKey) sectionEmergencyOk[c] = false;
+  } else {
+    if (sectionAlarm == 1) bell = kSoundStart;
+    sectionAlarm = 0;
+  }
+
+  // 9. Emergency curve; the demand is latched until step 14 releases it.
+  if (v > k.eb && !lowSpeedKey) sectionEmergencyOk[c] = false;
+
+  // 10. Service steps; under the low-speed key only notches 7 and 1.
+  sectionB7Ok[c] = !((lowSpeedKey && v > 25.0) || (!lowSpeedKey && v > k.b7));
+  sectionB6Demand[c] = v > k.b6 && !lowSpeedKey;
+  sectionB5Demand[c] = v > k.b5 && !lowSpeedKey;
+  sectionB4Demand[c] = v > k.b4 && !lowSpeedKey;
+  // A NaN curve demands notch 1: the test asks whether it is not above v.
+  sectionB1Demand[c] = lowSpeedKey && !(k.b1 > v);
+
+  // 11. Warning.
+  if (v >= k.warning) {
+    if (sectionWarningLamp == 0) bell = kSoundStart;
+    sectionWarningLamp = 1;
+  } else {
+    if (sectionWarningLamp == 1) bell = kSoundStart;
+    sectionWarningLamp = 0;
+  }
+
+  // 12. Standstill hold, released by power.
+  if (standstill3s) sectionB4Demand[c] = true;
+  if (powerApplied) sectionB4Demand[c] = false;
+
+  // 13. Speed display.
+  if (std::fabs(static_cast<double>(sectionSpeedDisplay) - k.b7) > 5.0) bell = kSoundStart;
+  sectionSpeedDisplay = truncToInt32(k.b7);
+  if (v > k.b7 && !lowSpeedKey) sectionSpeedDisplay = truncToInt32(target[m]);
+  if (sectionAlarm != 0) sectionSpeedDisplay = kSectionDisplayBlank;
+
+  // 14. The driver's emergency notch acknowledges the emergency demand.
+  if (brakeAtEmergency) sectionEmergencyOk[c] = true;
+}
 
 }  // namespace cabguard

@@ -1,12 +1,68 @@
-// Section track data.
-// TODO: not built yet.
+// Section track data: segment boundaries, authority, segment and section
+// lists, and restriction entries, written into both channels, channel 0 first.
 #include "controller/controller.h"
+#include "controller/numeric.h"
 
 namespace cabguard {
 
-void Controller::setSegmentBoundary(double /*x*/) {}
-void Controller::takeSectionData(std::int32_t /*value*/, std::int32_t /*mode*/,
-                                 std::int32_t /*word*/) {}
-void Controller::addRestrictionEntry(std::int64_t /*packed*/) {}
+void Controller::setSegmentBoundary(double x) {
+  if (!modesOn) return;
+  sectionDataValid = {true, true};
+  for (auto& list : segmentLengths) {
+    if (list.empty()) list.push_back(0.0);  // keeps the one-element invariant
+    list[0] = x;
+  }
+}
+
+void Controller::takeSectionData(std::int32_t value, std::int32_t mode, std::int32_t word) {
+  // A NaN speed counts as moving.
+  const bool accepted = sectionArmEnable || speed() == 0.0F;
+  const double v = static_cast<double>(value);
+  for (int c = 0; c < kChannels; ++c) {
+    switch (mode) {
+      case 0:
+        // A beacon never lowers the authority.
+        if (accepted && v > authorityDistance[c]) authorityDistance[c] = v;
+        break;
+      case 1:
+        if (!accepted) break;
+        segmentLengths[c].assign(1, v);
+        if (c == 0 && word == 1) sections.assign(1, SectionPair{0.0, v});
+        break;
+      case 2: {
+        std::int32_t sum = 0;
+        for (double e : segmentLengths[c])
+          sum = truncToInt32(static_cast<double>(sum) + e);
+        // Exact in double: the int32 difference could overflow.
+        const double rest = v - static_cast<double>(sum);
+        if (accepted) segmentLengths[c].push_back(rest);
+        // Sections are recorded whether or not the segment was accepted.
+        if (c == 0 && word == 1) sections.push_back(SectionPair{static_cast<double>(sum), rest});
+        break;
+      }
+      default:
+        break;
+    }
+  }
+}
+
+void Controller::addRestrictionEntry(std::int64_t packed) {
+  constexpr std::int64_t kSpeedScale = 100000000;
+  constexpr std::int64_t kDistanceScale = 10000;
+  const double s = static_cast<double>(packed) / 1e8;
+  const double target = maxSpd > s ? s : maxSpd;
+  const auto distance =
+      static_cast<double>(packed / kDistanceScale - (packed / kSpeedScale) * kDistanceScale);
+  const auto length = static_cast<double>(packed - (packed / kDistanceScale) * kDistanceScale);
+  for (int c = 0; c < kChannels; ++c) {
+    if (!sectionDataValid[c]) continue;
+    // The curve stands at 120 until the next section update computes it.
+    entryCurve[c].push_back(120.0);
+    entryTargetSpeed[c].push_back(target);
+    entryDistance[c].push_back(distance);
+    entryLength[c].push_back(length);
+    entryMargin[c].push_back(20.0);
+  }
+}
 
 }  // namespace cabguard
