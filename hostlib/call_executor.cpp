@@ -1,0 +1,93 @@
+#include "call_executor.h"
+
+#include <charconv>
+
+namespace cabguard::host {
+namespace {
+
+void appendInt(std::string& out, std::int32_t value) {
+  char buf[12];
+  const auto result = std::to_chars(buf, buf + sizeof buf, value);
+  out.append(buf, result.ptr);
+}
+
+}  // namespace
+
+bool CallExecutor::execute(const Call& call) {
+  const PluginExports& e = exports_;
+  switch (call.kind) {
+    case CallKind::Load:
+      e.load();
+      return false;
+    case CallKind::Dispose:
+      e.dispose();
+      return false;
+    case CallKind::GetPluginVersion:
+      output_ = "V ";
+      appendInt(output_, e.getPluginVersion());
+      return true;
+    case CallKind::SetVehicleSpec:
+      e.setVehicleSpec(call.spec);
+      return false;
+    case CallKind::Initialize:
+      e.initialize(call.value);
+      return false;
+    case CallKind::Elapse: {
+      panel_.fill(kArrayFill);
+      sound_.fill(kArrayFill);
+      const Handles h = e.elapse(call.state, panel_.data(), sound_.data());
+      output_ = "E ";
+      appendInt(output_, h.brake);
+      output_ += ' ';
+      appendInt(output_, h.power);
+      output_ += ' ';
+      appendInt(output_, h.reverser);
+      output_ += ' ';
+      appendInt(output_, h.fourth);
+      output_ += " |";
+      for (std::int32_t v : panel_) {
+        output_ += ' ';
+        appendInt(output_, v);
+      }
+      output_ += " |";
+      for (std::int32_t v : sound_) {
+        output_ += ' ';
+        appendInt(output_, v);
+      }
+      return true;
+    }
+    case CallKind::SetPower:
+      e.setPower(call.value);
+      return false;
+    case CallKind::SetBrake:
+      e.setBrake(call.value);
+      return false;
+    case CallKind::SetReverser:
+      e.setReverser(call.value);
+      return false;
+    case CallKind::KeyDown:
+      e.keyDown(call.value);
+      return false;
+    case CallKind::KeyUp:
+      e.keyUp(call.value);
+      return false;
+    case CallKind::HornBlow:
+      e.hornBlow(call.value);
+      return false;
+    case CallKind::DoorOpen:
+      e.doorOpen();
+      return false;
+    case CallKind::DoorClose:
+      e.doorClose();
+      return false;
+    case CallKind::SetSignal:
+      e.setSignal(call.value);
+      return false;
+    case CallKind::SetBeaconData:
+      e.setBeaconData(call.beacon);
+      return false;
+  }
+  return false;
+}
+
+}  // namespace cabguard::host
