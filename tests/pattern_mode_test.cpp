@@ -1,0 +1,262 @@
+// Pattern-mode curves, the latched service brake, lamp and bell, releases and
+// the start delay, driven through updatePattern on one Controller.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "pattern_fixture.h"
+
+namespace cabguard::test {
+namespace {
+
+class PatternUpdate : public ::testing::Test {
+ protected:
+  Controller& c() { return rig.c(); }
+  // Both channels' updates run inside; the train does not move in them when
+  // the last frame time is 0.
+  void record(std::int32_t kind, std::int32_t limit, std::int32_t distance, std::int32_t length,
+              std::int32_t gradient = 0) {
+    c().applyPatternRecord(PatternRecord{kind, limit, distance, length, gradient});
+  }
+  // A new run with the train at rest.
+  void restart() {
+    rig.initialize();
+    lastFrame(rig, 0.0F, 0);
+  }
+  void update(float speed, std::int32_t dtMs = 100, int channel = 0) {
+    lastFrame(rig, speed, dtMs);
+    c().updatePattern(channel);
+  }
+  Rig rig;
+};
+
+TEST_F(PatternUpdate, CurveFiguresOfAStopPoint) {
+  const struct {
+    float speed;
+    std::int32_t ahead;  // metres to the stop point
+    double brake;
+    double warning;
+  } cases[] = {{0.0F, 100, 48.1, 34.8}, {60.0F, 300, 77.5, 70.0}, {0.0F, 0, 10.0, 10.0}};
+  for (const auto& tc : cases) {
+    lastFrame(rig, tc.speed, 0);
+    record(0, 0, tc.ahead + 10, 0);
+    EXPECT_NEAR(c().slotBrakeCurve[0][0], tc.brake, 0.05) << tc.ahead;
+    EXPECT_NEAR(c().slotWarningCurve[0][0], tc.warning, 0.05) << tc.ahead;
+    EXPECT_EQ(c().slotBrakeCurve[1][0], c().slotBrakeCurve[0][0]);
+  }
+  // The curve is evaluated as ((T^2 / E + b) x E), not rearranged.
+  lastFrame(rig, 0.0F, 0);
+  record(0, 0, 110, 0);
+  const double e = 3.08 * 7.2;
+  EXPECT_EQ(c().slotBrakeCurve[0][0], std::sqrt((10.0 * 10.0 / e + 100.0) * e));
+}
+
+TEST_F(PatternUpdate, PassedTargetHoldsTheTargetSpeedAlongTheLength) {
+  record(1, 40, 10, 100);  // target point at the train
+  EXPECT_EQ(c().slotBrakeCurve[0][1], 50.0);
+  EXPECT_EQ(c().slotWarningCurve[0][1], 50.0);
+  update(36.0F);  // 1 m
+  EXPECT_EQ(c().slotBrakeCurve[0][1], 40.0);
+  EXPECT_EQ(c().slotWarningCurve[0][1], 35.0);
+  EXPECT_DOUBLE_EQ(c().slotLength[0][1], 99.0);
+  EXPECT_DOUBLE_EQ(c().slotLength[1][1], 100.0);  // channel 1 not updated
+}
+
+TEST_F(PatternUpdate, RunningBackwardsMovesTargetsAway) {
+  record(1, 40, 110, 0);
+  update(-36.0F);
+  EXPECT_DOUBLE_EQ(c().slotDistance[0][1], 101.0);
+}
+
+// One speed per update and what the service permission and lamp show after
+// it; the target is 60 km/h, already passed, so the curves are 60 and 55 and
+// the release is below 50.
+struct Step {
+  float speed;
+  bool serviceOk;
+  std::int32_t lamp;
+};
+
+TEST_F(PatternUpdate, BrakeLatchesUntilTenBelowTheLowestCurve) {
+  const std::vector<Step> steps = {
+      {54.9F, true, 0},  {55.0F, true, 1}, {60.0F, false, 1}, {55.0F, false, 1},
+      {50.0F, false, 0}, {49.9F, true, 0}, {59.9F, true, 1},  {60.0F, false, 1},
+  };
+  // Slot 5 never expires; slot 1 expires after 5 m, and its latched demand
+  // still holds until the release speed.
+  for (const int slot : {5, 1}) {
+    restart();
+    if (slot == 5) {
+      record(5, 60, 10, 0);
+    } else {
+      record(1, 60, 10, 5);
+    }
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+      if (slot == 1 && i >= 6) break;  // the slot has expired by now
+      update(steps[i].speed);
+      EXPECT_EQ(c().patternServiceOk[0], steps[i].serviceOk) << "slot " << slot << " step " << i;
+      EXPECT_EQ(c().patternApproachLamp, steps[i].lamp) << "slot " << slot << " step " << i;
+    }
+    if (slot == 1) {
+      EXPECT_LT(c().slotLength[0][1], 0.0);
+    } else {
+      EXPECT_EQ(c().patternReleaseSpeed[0], 50.0);
+    }
+  }
+}
+
+TEST_F(PatternUpdate, LineSpeedSlotSupervisesHoweverFarTheTrainRuns) {
+  record(5, 60, 10, 0);
+  for (int i = 0; i < 2000; ++i)
+    update(45.0F, 1000);  // 25 km
+  EXPECT_LT(c().slotLength[0][5], -20000.0);
+  EXPECT_TRUE(c().patternServiceOk[0]);
+  update(60.0F);
+  EXPECT_FALSE(c().patternServiceOk[0]);
+}
+
+// After a clear, a moving train passes every slot at once; then only the
+// line-speed slot is left, at patternSpeed.
+TEST_F(PatternUpdate, ClearedStateSupervisesPatternSpeed) {
+  update(100.0F);
+  for (int s = 0; s < kSlots; ++s) {
+    EXPECT_LT(c().slotDistance[0][s], 0.0) << s;
+    EXPECT_LT(c().slotLength[0][s], 0.0) << s;
+  }
+  update(114.9F);
+  EXPECT_EQ(c().patternApproachLamp, 0);
+  update(115.0F);
+  EXPECT_EQ(c().patternApproachLamp, 1);
+  EXPECT_TRUE(c().patternServiceOk[0]);
+  update(120.0F);
+  EXPECT_FALSE(c().patternServiceOk[0]);
+}
+
+TEST_F(PatternUpdate, BellRingsOnTheRisingLampOnly) {
+  record(5, 60, 10, 0);
+  update(50.0F, 100, 0);
+  update(50.0F, 100, 1);
+  auto& bell = c().soundRequest[kPatternBell];
+  bell = kSoundNoCommand;
+  update(57.0F, 100, 0);
+  EXPECT_EQ(c().patternApproachLamp, 1);
+  EXPECT_EQ(bell, kSoundStart);
+  bell = kSoundNoCommand;
+  update(57.0F, 100, 1);  // channel 1 finds the lamp already lit
+  EXPECT_EQ(c().patternApproachLamp, 1);
+  EXPECT_EQ(bell, kSoundNoCommand);
+  update(57.0F, 100, 0);  // still lit: no new ring
+  EXPECT_EQ(bell, kSoundNoCommand);
+
+  // With the pattern cut out, a reached warning curve turns the lamp off and
+  // rings for the change.
+  c().patternOn = false;
+  update(57.0F, 100, 0);
+  EXPECT_EQ(c().patternApproachLamp, 0);
+  EXPECT_EQ(bell, kSoundStart);
+}
+
+TEST_F(PatternUpdate, ReleasesAndOverride) {
+  const struct {
+    const char* name;
+    bool releaseService;
+    bool releaseEmergency;
+    std::int32_t brake;  // driver's notch; 9 is the emergency notch
+    std::int32_t overrideMs;
+    bool serviceOk;
+    bool emergencyOk;
+  } cases[] = {
+      {"nothing", false, false, 3, 0, false, false},
+      {"release while braking", true, true, 3, 0, true, true},
+      {"release without braking", true, true, 0, 0, false, true},
+      {"release at emergency", true, true, 9, 0, false, false},
+      {"service release only", true, false, 3, 0, true, false},
+      {"emergency release only", false, true, 0, 0, false, true},
+      {"override", false, false, 0, 1, true, true},
+      {"override ran out", false, false, 0, 0, false, false},
+  };
+  for (const auto& tc : cases) {
+    restart();
+    record(5, 60, 10, 0);
+    update(50.0F);  // patternReady from here on
+    c().patternEmergencyOk = {false, false};
+    c().releaseServiceRequest = tc.releaseService;
+    c().releaseEmergencyRequest = tc.releaseEmergency;
+    c().brakeApplied = tc.brake > 0;
+    c().brakeAtEmergency = tc.brake == 9;
+    c().timer(kOverrideTime) = tc.overrideMs;
+    update(80.0F);
+    EXPECT_EQ(c().patternServiceOk[0], tc.serviceOk) << tc.name;
+    EXPECT_EQ(c().patternEmergencyOk[0], tc.emergencyOk) << tc.name;
+    // The curve reached still sets the release speed.
+    EXPECT_EQ(c().patternReleaseSpeed[0], 50.0) << tc.name;
+  }
+}
+
+TEST_F(PatternUpdate, FirstNormalUpdateReleasesBothBrakes) {
+  c().patternServiceOk = {false, false};
+  c().patternEmergencyOk = {false, false};
+  update(0.0F, 100, 1);
+  EXPECT_TRUE(c().patternServiceOk[1]);
+  EXPECT_TRUE(c().patternEmergencyOk[1]);
+  EXPECT_TRUE(c().patternReady[1]);
+  EXPECT_TRUE(c().patternBrakeWatch[1]);
+  EXPECT_FALSE(c().patternServiceOk[0]);  // the other channel is its own
+}
+
+TEST_F(PatternUpdate, StartDelayClearsBothChannelsAndHoldsTheBrake) {
+  record(1, 40, 500, 300, -20);
+  update(30.0F, 100, 0);
+  c().patternApproachLamp = 1;
+  c().patternReleaseSpeed = {33.0, 33.0};
+  c().timer(kOverrideTime) = 5000;
+  c().timer(kPatternStartDelay) = 1;
+  update(30.0F, 100, 1);
+  EXPECT_FALSE(c().patternServiceOk[1]);
+  EXPECT_TRUE(c().patternServiceOk[0]);
+  EXPECT_FALSE(c().patternReady[1]);
+  EXPECT_FALSE(c().patternBrakeWatch[1]);
+  EXPECT_TRUE(c().patternEmergencyOk[1]);
+  EXPECT_EQ(c().timer(kOverrideTime), 0);
+  EXPECT_EQ(c().patternApproachLamp, 1);
+  for (int ch = 0; ch < kChannels; ++ch) {
+    for (int s = 0; s < kSlots; ++s) {
+      EXPECT_EQ(c().slotTargetSpeed[ch][s], 120.0);
+      EXPECT_EQ(c().slotGradient[ch][s], 0.0);
+      EXPECT_EQ(c().slotDistance[ch][s], 0.0);
+      EXPECT_EQ(c().slotLength[ch][s], 0.0);
+      EXPECT_EQ(c().slotBrakeCurve[ch][s], 130.0);
+      EXPECT_EQ(c().slotWarningCurve[ch][s], 125.0);
+    }
+    EXPECT_EQ(c().patternReleaseSpeed[ch], 120.0);
+  }
+
+  // A record that arrives meanwhile is written, then wiped.
+  record(1, 40, 500, 300);
+  EXPECT_EQ(c().slotTargetSpeed[0][1], 120.0);
+  EXPECT_FALSE(c().patternServiceOk[0]);
+  EXPECT_FALSE(c().patternServiceOk[1]);
+}
+
+// A curve factor of zero or below (a steep gradient) gives curves that are
+// not numbers; they never brake and never light the lamp.
+TEST_F(PatternUpdate, CurveThatIsNotANumberStaysInert) {
+  const struct {
+    double deceleration;
+    std::int32_t gradient;
+  } cases[] = {{3.0, 90}, {3.08, 1275}};
+  for (const auto& tc : cases) {
+    restart();
+    c().patternDeceleration = tc.deceleration;
+    record(1, 60, 1010, 4096, tc.gradient);
+    update(100.0F, 0);
+    EXPECT_TRUE(std::isnan(c().slotBrakeCurve[0][1])) << tc.gradient;
+    EXPECT_TRUE(std::isnan(c().slotWarningCurve[0][1])) << tc.gradient;
+    EXPECT_TRUE(c().patternServiceOk[0]) << tc.gradient;
+    EXPECT_EQ(c().patternApproachLamp, 0) << tc.gradient;
+  }
+}
+
+}  // namespace
+}  // namespace cabguard::test
