@@ -5,23 +5,9 @@
 #include "controller/controller.h"
 #include "controller/numeric.h"
 #include "patterns/curve.h"
+#include "patterns/section_curves.h"
 
 namespace cabguard {
-
-namespace {
-
-// The curves of the chosen entry, km/h.
-struct SectionCurves {
-  double eb = 0.0;
-  double b7 = 0.0;
-  double b6 = 0.0;
-  double b5 = 0.0;
-  double b4 = 0.0;
-  double b1 = 0.0;
-  double warning = 0.0;
-};
-
-}  // namespace
 
 void Controller::updateSection(int c) {
   auto& curve = entryCurve[c];
@@ -41,9 +27,8 @@ void Controller::updateSection(int c) {
   const double v = static_cast<double>(speed());
   const double frameMs = static_cast<double>(frameTime());
   const double d = v / 3.6 * frameMs / 1000.0;
-  // The brake figures less a margin of 1 km/h/s.
+  // The notch-7 figure less a margin of 1 km/h/s.
   const double e7 = (decelerationB7 - 1.0) * 7.2;
-  const double eEb = (decelerationEB - 1.0) * 7.2;
 
   // 1. The authority limit moves away at leadSpeed.
   authorityDistance[c] =
@@ -107,25 +92,7 @@ void Controller::updateSection(int c) {
   }
 
   // 6. Curves of the chosen entry, each with its own reaction time.
-  const double t = target[m];
-  const double dm = dist[m];
-  const double mm = margin[m];
-  SectionCurves k;
-  if (dm - mm - 5.0 < 0.0) {
-    k = {t + 5.0, t, t, t, t, t, t - 5.0};
-  } else {
-    const double run = v / 3.6;
-    auto service = [&](double reaction) {
-      return brakingCurve(t, e7, clipDistance(dm - run * reaction - mm - 5.0));
-    };
-    k.eb = brakingCurve(t + 5.0, eEb, clipDistance(dm - run * rTimeEB - mm));
-    k.b7 = service(rTimeB7);
-    k.b6 = service(rTimeB6);
-    k.b5 = service(rTimeB5);
-    k.b4 = service(rTimeB4);
-    k.b1 = service(rTimeB4 + 1.0);
-    k.warning = service(rTimeB7 + 4.6);
-  }
+  const SectionCurves k = sectionCurves(*this, target[m], dist[m], margin[m], v);
 
   // 7. What the display shows for the end of authority.
   target[0] = endTargetSpeed[c] > 0 ? static_cast<double>(endTargetSpeed[c]) : 0.0;

@@ -1,0 +1,49 @@
+// The seven curves of section mode for one target entry: the emergency
+// curve, the curves of brake notches 7, 6, 5, 4 and 1 and the warning curve,
+// each with its own reaction time.
+#pragma once
+
+#include "controller/controller.h"
+#include "patterns/curve.h"
+
+namespace cabguard {
+
+// km/h.
+struct SectionCurves {
+  double eb = 0.0;
+  double b7 = 0.0;
+  double b6 = 0.0;
+  double b5 = 0.0;
+  double b4 = 0.0;
+  double b1 = 0.0;
+  double warning = 0.0;
+};
+
+// Curves towards target speed t (km/h) whose start lies d metres ahead with
+// margin m, at speed v (km/h); the figures are the controller's brake
+// settings, each deceleration less a margin of 1 km/h/s.
+inline SectionCurves sectionCurves(const Controller& c, double t, double d, double m, double v) {
+  if (d - m - 5.0 < 0.0) {
+    // Within the margin: the target itself, with a band of 5 km/h.
+    return {t + 5.0, t, t, t, t, t, t - 5.0};
+  }
+  const double e7 = (c.decelerationB7 - 1.0) * 7.2;
+  const double eEb = (c.decelerationEB - 1.0) * 7.2;
+  const double run = v / 3.6;
+  auto service = [&](double reaction) {
+    return brakingCurve(t, e7, clipDistance(d - run * reaction - m - 5.0));
+  };
+  SectionCurves k;
+  // The emergency curve brakes harder, to 5 km/h above the target and
+  // without the 5 m allowance.
+  k.eb = brakingCurve(t + 5.0, eEb, clipDistance(d - run * c.rTimeEB - m));
+  k.b7 = service(c.rTimeB7);
+  k.b6 = service(c.rTimeB6);
+  k.b5 = service(c.rTimeB5);
+  k.b4 = service(c.rTimeB4);
+  k.b1 = service(c.rTimeB4 + 1.0);
+  k.warning = service(c.rTimeB7 + 4.6);
+  return k;
+}
+
+}  // namespace cabguard
