@@ -1,0 +1,329 @@
+// End-to-end run of the real cabguard.dll as a host drives it: the DLL is
+// copied into a folder of its own with settings files beside it, loaded by
+// full path while the program works in another folder, and every export is
+// resolved by its plain name. Checks only what holds however the protection
+// logic decides: the interface version, the driver's notches on the first
+// frame, the fixed elements, and that no element outside the output tables
+// is touched.
+//   harness.exe <path of cabguard.dll>
+#include <windows.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "plugin/host_records.h"
+
+namespace {
+
+int passed = 0;
+int failed = 0;
+
+void check(bool ok, const std::string& what) {
+  if (ok) {
+    ++passed;
+  } else {
+    ++failed;
+    std::printf("FAIL: %s\n", what.c_str());
+  }
+}
+
+// Wine hands the program the Unix path that CTest gives; Z: is the root.
+std::string windowsPath(std::string path) {
+  if (!path.empty() && path[0] == '/') path = "Z:" + path;
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  return path;
+}
+
+bool writeFile(const std::string& path, const std::string& contents) {
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  const BOOL ok =
+      WriteFile(h, contents.data(), static_cast<DWORD>(contents.size()), &written, nullptr);
+  CloseHandle(h);
+  return ok && written == contents.size();
+}
+
+// Creates every folder of path (which ends with a separator).
+bool makeFolders(const std::string& path) {
+  for (std::size_t i = 3; i < path.size(); ++i) {
+    if (path[i] != '\\') continue;
+    const std::string part = path.substr(0, i);
+    if (!CreateDirectoryA(part.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void removeTree(const std::string& path) {
+  WIN32_FIND_DATAA entry;
+  HANDLE h = FindFirstFileA((path + "\\*").c_str(), &entry);
+  if (h != INVALID_HANDLE_VALUE) {
+    do {
+      const std::string name = entry.cFileName;
+      if (name == "." || name == "..") continue;
+      const std::string full = path + "\\" + name;
+      if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        removeTree(full);
+      } else {
+        DeleteFileA(full.c_str());
+      }
+    } while (FindNextFileA(h, &entry));
+    FindClose(h);
+  }
+  RemoveDirectoryA(path.c_str());
+}
+
+using VoidFn = void(__stdcall*)();
+using IntFn = std::int32_t(__stdcall*)();
+using SetIntFn = void(__stdcall*)(std::int32_t);
+using SpecFn = void(__stdcall*)(VehicleSpec);
+using ElapseFn = Handles(__stdcall*)(VehicleState, std::int32_t*, std::int32_t*);
+using BeaconFn = void(__stdcall*)(BeaconData);
+
+struct Plugin {
+  HMODULE module = nullptr;
+  VoidFn load, dispose, doorOpen, doorClose;
+  IntFn getPluginVersion;
+  SpecFn setVehicleSpec;
+  SetIntFn initialize, setPower, setBrake, setReverser, keyDown, keyUp, hornBlow, setSignal;
+  ElapseFn elapse;
+  BeaconFn setBeaconData;
+};
+
+template <typename Fn>
+void resolve(HMODULE m, const char* name, Fn& fn, bool& all) {
+  fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(m, name)));
+  check(fn != nullptr, std::string("export ") + name + " resolves by its plain name");
+  all = all && fn != nullptr;
+}
+
+bool open(const std::string& dll, Plugin& p) {
+  p.module = LoadLibraryA(dll.c_str());
+  check(p.module != nullptr, "LoadLibraryA " + dll);
+  if (p.module == nullptr) return false;
+  bool all = true;
+  resolve(p.module, "Load", p.load, all);
+  resolve(p.module, "Dispose", p.dispose, all);
+  resolve(p.module, "GetPluginVersion", p.getPluginVersion, all);
+  resolve(p.module, "SetVehicleSpec", p.setVehicleSpec, all);
+  resolve(p.module, "Initialize", p.initialize, all);
+  resolve(p.module, "Elapse", p.elapse, all);
+  resolve(p.module, "SetPower", p.setPower, all);
+  resolve(p.module, "SetBrake", p.setBrake, all);
+  resolve(p.module, "SetReverser", p.setReverser, all);
+  resolve(p.module, "KeyDown", p.keyDown, all);
+  resolve(p.module, "KeyUp", p.keyUp, all);
+  resolve(p.module, "HornBlow", p.hornBlow, all);
+  resolve(p.module, "DoorOpen", p.doorOpen, all);
+  resolve(p.module, "DoorClose", p.doorClose, all);
+  resolve(p.module, "SetSignal", p.setSignal, all);
+  resolve(p.module, "SetBeaconData", p.setBeaconData, all);
+  for (const char* twin : {"_Elapse@52", "Elapse@52", "_Elapse@48", "Elapse@48", "_Load@0"}) {
+    check(GetProcAddress(p.module, twin) == nullptr, std::string("no decorated export ") + twin);
+  }
+  return all;
+}
+
+constexpr std::int32_t kMarker = 0x5A5A5A5A;
+constexpr std::array<int, 46> kPanelWritten = {
+    2,  3,  4,  5,  6,  7,  8,  14, 15, 16, 17, 18, 28, 29, 30, 31, 32, 33, 34, 36, 37, 52, 53,
+    54, 56, 57, 58, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71, 72, 74, 76, 77, 78, 254};
+constexpr std::array<int, 9> kSoundWritten = {4, 5, 6, 25, 26, 27, 28, 29, 30};
+constexpr std::array<int, 21> kPanelLamps = {2,  3,  4,  5,  6,  7,  8,  36, 37, 52, 53,
+                                             54, 56, 57, 58, 59, 70, 71, 77, 78, 30};
+
+template <std::size_t N>
+bool listed(const std::array<int, N>& list, int i) {
+  for (int v : list)
+    if (v == i) return true;
+  return false;
+}
+
+// A host's arrays, one element longer than the highest index the plug-in
+// may write, prefilled so that an element left alone is visible.
+struct Frame {
+  std::array<std::int32_t, 256> panel;
+  std::array<std::int32_t, 32> sound;
+  Handles out{};
+};
+
+Frame runFrame(const Plugin& p, float speed, std::int32_t timeMs) {
+  Frame f;
+  f.panel.fill(kMarker);
+  f.sound.fill(kMarker);
+  VehicleState state{};
+  state.location = 100.0;
+  state.speed = speed;
+  state.timeMs = timeMs;
+  f.out = p.elapse(state, f.panel.data(), f.sound.data());
+  return f;
+}
+
+// What every frame shows, whatever the protection decided.
+void checkTables(const Frame& f, const std::string& when) {
+  bool untouched = true;
+  bool written = true;
+  for (int i = 0; i < static_cast<int>(f.panel.size()); ++i) {
+    const bool isMarker = f.panel[i] == kMarker;
+    if (listed(kPanelWritten, i) ? isMarker : !isMarker) {
+      (listed(kPanelWritten, i) ? written : untouched) = false;
+      std::printf("  panel[%d] = %d\n", i, static_cast<int>(f.panel[i]));
+    }
+  }
+  for (int i = 0; i < static_cast<int>(f.sound.size()); ++i) {
+    const bool isMarker = f.sound[i] == kMarker;
+    if (listed(kSoundWritten, i) ? isMarker : !isMarker) {
+      (listed(kSoundWritten, i) ? written : untouched) = false;
+      std::printf("  sound[%d] = %d\n", i, static_cast<int>(f.sound[i]));
+    }
+  }
+  check(written, when + ": every listed panel and sound element is written");
+  check(untouched, when + ": no unlisted panel or sound element is touched");
+  check(f.panel[30] == 0, when + ": panel 30 is 0");
+  bool lamps = true;
+  for (int i : kPanelLamps)
+    lamps = lamps && (f.panel[i] == 0 || f.panel[i] == 1);
+  check(lamps, when + ": lamps are 0 or 1");
+  check(f.panel[254] >= 0 && f.panel[254] <= 3, when + ": panel 254 is a mode 0..3");
+  bool sounds = true;
+  for (int i : kSoundWritten) {
+    const std::int32_t s = f.sound[i];
+    sounds = sounds && (s == 1 || s == 2 || s == 0 || s == -10000);
+  }
+  check(sounds, when + ": sound elements hold 1, 2, 0 or -10000");
+  check(f.out.fourth == 0, when + ": fourth handle field is 0");
+}
+
+void run(const Plugin& p) {
+  check(p.getPluginVersion() == 131072, "GetPluginVersion before Load is 131072");
+  p.load();
+  p.setVehicleSpec(VehicleSpec{8, 5, 1, 7, 10});
+  p.initialize(0);
+  p.setReverser(1);
+  p.setPower(3);
+  p.setBrake(0);
+
+  std::int32_t t = 40000;
+  Frame f = runFrame(p, 0.0F, t);
+  check(f.out.brake == 0 && f.out.power == 3 && f.out.reverser == 1,
+        "first frame passes the driver's notches (0, 3, 1)");
+  check(f.panel[2] == 1, "first frame: pattern-on lamp (panel 2) is lit");
+  checkTables(f, "first frame");
+
+  // With the driver at the emergency notch, no demand can give another
+  // notch; the reverser always passes. Keys, signals and beacons between the
+  // frames exercise every entry point.
+  p.setBrake(9);
+  const std::vector<std::int32_t> keys = {0, 3, 12, 14, 2, 99, -1, 12};
+  for (int i = 0; i < 12; ++i) {
+    t += 100;
+    const std::int32_t key = keys[static_cast<std::size_t>(i) % keys.size()];
+    p.keyDown(key);
+    if (i % 2 == 1) p.keyUp(key);
+    if (i == 3) p.setSignal(4);
+    if (i == 5) p.setBeaconData(BeaconData{6, 4, 50.0F, 600 * 1000 + 45});
+    if (i == 7) p.setBeaconData(BeaconData{-5, 0, -1.0F, -1});
+    if (i == 9) p.setReverser(-1);
+    p.hornBlow(1);
+    p.doorOpen();
+    p.doorClose();
+    f = runFrame(p, 30.0F + static_cast<float>(i), t);
+    const std::int32_t reverser = i >= 9 ? -1 : 1;
+    const std::string when = "frame " + std::to_string(i + 2);
+    check(f.out.brake == 9 && (f.out.power == 3 || f.out.power == 0) && f.out.reverser == reverser,
+          when + ": emergency notch held, reverser passes");
+    checkTables(f, when);
+  }
+
+  // A restart with the same object, then a time step backwards.
+  p.initialize(0);
+  f = runFrame(p, 0.0F, 500);
+  check(f.out.brake == 9 && f.out.reverser == -1, "after a second Initialize the handles pass");
+  checkTables(f, "after a second Initialize");
+  f = runFrame(p, 0.0F, 200);
+  checkTables(f, "time going backwards");
+  check(p.getPluginVersion() == 131072, "GetPluginVersion after a run is 131072");
+  p.dispose();
+}
+
+// A short run of a DLL at dllPath; the settings files lie beside it.
+void loadAndRun(const std::string& dllPath, const std::string& label) {
+  Plugin p;
+  std::printf("-- %s\n", label.c_str());
+  if (open(dllPath, p)) run(p);
+  if (p.module != nullptr) check(FreeLibrary(p.module) != 0, "FreeLibrary");
+}
+
+std::string versionString(const std::string& file, const char* key) {
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeA(file.c_str(), &ignored);
+  if (size == 0) return {};
+  std::vector<char> data(size);
+  if (!GetFileVersionInfoA(file.c_str(), 0, size, data.data())) return {};
+  const std::string query = std::string("\\StringFileInfo\\040904B0\\") + key;
+  char* value = nullptr;
+  UINT len = 0;
+  if (!VerQueryValueA(data.data(), query.c_str(), reinterpret_cast<void**>(&value), &len) ||
+      value == nullptr) {
+    return {};
+  }
+  return std::string(value);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::printf("usage: harness <cabguard.dll>\n0 passed, 1 failed\n");
+    return 2;
+  }
+  const std::string source = windowsPath(argv[1]);
+
+  char tmp[MAX_PATH];
+  GetTempPathA(sizeof tmp, tmp);
+  const std::string root =
+      std::string(tmp) + "cabguard-harness-" + std::to_string(GetCurrentProcessId()) + "\\";
+  const std::string pluginDir = root + "plugin\\";
+  const std::string workDir = root + "work\\";
+  check(makeFolders(pluginDir) && makeFolders(workDir), "temporary folders");
+
+  const std::string dll = pluginDir + "cabguard.dll";
+  check(CopyFileA(source.c_str(), dll.c_str(), FALSE) != 0, "copy " + source);
+  check(
+      writeFile(pluginDir + "ZEMKA.ini", "[SetSpec]\r\nMaxSpd=95.123456\r\n[Disp]\r\nSpd5k=1\r\n"),
+      "ZEMKA.ini beside the DLL");
+  check(writeFile(pluginDir + "TOVRIK.ini", "[MaxSpd]\r\nSpeed=110\r\n"), "TOVRIK.ini");
+  // Settings that must not be read: the working directory is not the DLL's.
+  check(writeFile(workDir + "ZEMKA.ini", "[SetSpec]\r\nMaxSpd=abc\r\n"), "decoy ZEMKA.ini");
+  check(SetCurrentDirectoryA(workDir.c_str()) != 0, "work in another folder");
+
+  check(versionString(dll, "ProductName") == "cabguard", "version resource names cabguard");
+  check(!versionString(dll, "FileVersion").empty(), "version resource has a file version");
+
+  loadAndRun(dll, "DLL beside its settings, host in another folder");
+
+  // A folder so deep that the settings paths no longer fit their 260-byte
+  // buffers beside a short DLL name: loading and running stay sound, the
+  // settings take their defaults.
+  std::string deep = root + "deep\\";
+  while (deep.size() + 10 < MAX_PATH)
+    deep += "d\\";
+  if (makeFolders(deep) && CopyFileA(dll.c_str(), (deep + "c.dll").c_str(), FALSE) != 0) {
+    writeFile(deep + "ZEMKA.ini", "[SetSpec]\r\nMaxSpd=1\r\n");
+    loadAndRun(deep + "c.dll", "settings paths too long (" + std::to_string(deep.size()) + ")");
+  } else {
+    check(false, "deep folder for the long-path run");
+  }
+
+  SetCurrentDirectoryA(tmp);
+  removeTree(root.substr(0, root.size() - 1));
+  std::printf("%d passed, %d failed\n", passed, failed);
+  return failed == 0 ? 0 : 1;
+}
