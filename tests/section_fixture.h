@@ -1,0 +1,64 @@
+// Helpers shared by the section-mode tests: the frame inputs that the
+// Controller reads without running a cycle, entries and section setup.
+#pragma once
+
+#include <cstdint>
+
+#include "rig.h"
+
+namespace cabguard::test {
+
+// The speed and frame time of "the last Elapse" as the section update reads
+// them.
+inline void sectionFrame(Rig& rig, float speed, std::int32_t frameTimeMs) {
+  rig.boundary().vehicleState.speed = speed;
+  rig.boundary().frameTimeMs = frameTimeMs;
+}
+
+// Channel c with section data and arming, an authority and a cleared segment
+// far enough away that only the entries a test adds decide.
+inline void armSection(Controller& c, double farAway = 5000.0) {
+  c.sectionDataValid = {true, true};
+  c.sectionArmed = {true, true};
+  c.signalSegmentCode = 101;
+  for (int k = 0; k < kChannels; ++k) {
+    c.segmentLengths[k] = {farAway};
+    c.authorityDistance[k] = farAway;
+  }
+}
+
+inline void addEntry(Controller& c, int k, double target, double distance, double length,
+                     double margin = 20.0) {
+  c.entryCurve[k].push_back(120.0);
+  c.entryTargetSpeed[k].push_back(target);
+  c.entryDistance[k].push_back(distance);
+  c.entryLength[k].push_back(length);
+  c.entryMargin[k].push_back(margin);
+}
+
+// Through the host: arm-enable and section data by beacons, a signal clearing
+// one segment of clearM metres, the authority at authorityM, then key 7 from
+// pattern mode. After the two frames both channels run armed in section mode.
+inline void enterSectionMode(Rig& rig, float speed, float clearM = 1000.0F,
+                             std::int32_t authorityM = 5000) {
+  rig.beacon(5001, 0, 0.0F, 0);
+  rig.beacon(5101, 0, clearM, 1);
+  rig.beacon(5002, 0, clearM, 0);
+  rig.beacon(5100, 0, 0.0F, authorityM);
+  rig.signal(101);
+  rig.key(7);
+  rig.frame(speed, 0);
+  rig.keyUp(7);
+  rig.frame(speed, 0);
+}
+
+// A 5007 restriction built in steps and committed (the last frame must have
+// been run at a speed other than 0).
+inline void restriction(Rig& rig, std::int32_t speed, std::int32_t distance, std::int32_t length) {
+  rig.beacon(5007, 0, 0.0F, speed * 10 + 1);
+  rig.beacon(5007, 0, 0.0F, distance * 10 + 2);
+  rig.beacon(5007, 0, 0.0F, length * 10 + 3);
+  rig.beacon(5007, 0, 0.0F, 0);
+}
+
+}  // namespace cabguard::test
