@@ -61,6 +61,9 @@ bool parseDouble(std::string_view token, double& out) {
   // Overflow to infinity and underflow to subnormals are values like any
   // other here, so errno is not consulted.
   out = std::strtod(text.c_str(), &end);
+  // C libraries read the payload of "nan(...)" differently; keep only the
+  // sign so that both builds see the same bits.
+  if (std::isnan(out)) out = std::copysign(std::numeric_limits<double>::quiet_NaN(), out);
   return !text.empty() && end == text.c_str() + text.size();
 }
 
