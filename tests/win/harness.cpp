@@ -201,7 +201,10 @@ void checkTables(const Frame& f, const std::string& when) {
   check(f.out.fourth == 0, when + ": fourth handle field is 0");
 }
 
-void run(const Plugin& p) {
+// lineSpeed: the line speed the settings beside the DLL give (TOVRIK.ini
+// [MaxSpd] Speed, 120 by default), which pattern mode supervises from the
+// first frames on.
+void run(const Plugin& p, int lineSpeed) {
   check(p.getPluginVersion() == 131072, "GetPluginVersion before Load is 131072");
   p.load();
   p.setVehicleSpec(VehicleSpec{8, 5, 1, 7, 10});
@@ -216,6 +219,19 @@ void run(const Plugin& p) {
         "first frame passes the driver's notches (0, 3, 1)");
   check(f.panel[2] == 1, "first frame: pattern-on lamp (panel 2) is lit");
   checkTables(f, "first frame");
+
+  // At 70 km/h a line speed of 60 brings the full service brake (the
+  // vehicle's 8 notches) within a few frames; 120 lets the driver's notches
+  // pass. This shows which TOVRIK.ini the DLL has read.
+  for (int i = 0; i < 10; ++i)
+    f = runFrame(p, 70.0F, t += 100);
+  const std::string at70 = "70 km/h on a line speed of " + std::to_string(lineSpeed);
+  if (lineSpeed < 70) {
+    check(f.out.brake == 8 && f.out.power == 0, at70 + ": full service brake");
+  } else {
+    check(f.out.brake == 0 && f.out.power == 3, at70 + ": the driver's notches pass");
+  }
+  checkTables(f, at70);
 
   // With the driver at the emergency notch, no demand can give another
   // notch; the reverser always passes. Keys, signals and beacons between the
@@ -254,10 +270,10 @@ void run(const Plugin& p) {
 }
 
 // A short run of a DLL at dllPath; the settings files lie beside it.
-void loadAndRun(const std::string& dllPath, const std::string& label) {
+void loadAndRun(const std::string& dllPath, const std::string& label, int lineSpeed) {
   Plugin p;
   std::printf("-- %s\n", label.c_str());
-  if (open(dllPath, p)) run(p);
+  if (open(dllPath, p)) run(p, lineSpeed);
   if (p.module != nullptr) check(FreeLibrary(p.module) != 0, "FreeLibrary");
 }
 
@@ -299,15 +315,16 @@ int main(int argc, char** argv) {
   check(
       writeFile(pluginDir + "ZEMKA.ini", "[SetSpec]\r\nMaxSpd=95.123456\r\n[Disp]\r\nSpd5k=1\r\n"),
       "ZEMKA.ini beside the DLL");
-  check(writeFile(pluginDir + "TOVRIK.ini", "[MaxSpd]\r\nSpeed=110\r\n"), "TOVRIK.ini");
+  check(writeFile(pluginDir + "TOVRIK.ini", "[MaxSpd]\r\nSpeed=60\r\n"), "TOVRIK.ini");
   // Settings that must not be read: the working directory is not the DLL's.
   check(writeFile(workDir + "ZEMKA.ini", "[SetSpec]\r\nMaxSpd=abc\r\n"), "decoy ZEMKA.ini");
+  check(writeFile(workDir + "TOVRIK.ini", "[MaxSpd]\r\nSpeed=200\r\n"), "decoy TOVRIK.ini");
   check(SetCurrentDirectoryA(workDir.c_str()) != 0, "work in another folder");
 
   check(versionString(dll, "ProductName") == "cabguard", "version resource names cabguard");
   check(!versionString(dll, "FileVersion").empty(), "version resource has a file version");
 
-  loadAndRun(dll, "DLL beside its settings, host in another folder");
+  loadAndRun(dll, "DLL beside its settings, host in another folder", 60);
 
   // A folder so deep that the settings paths no longer fit their 260-byte
   // buffers beside a short DLL name: loading and running stay sound, the
@@ -316,8 +333,10 @@ int main(int argc, char** argv) {
   while (deep.size() + 10 < MAX_PATH)
     deep += "d\\";
   if (makeFolders(deep) && CopyFileA(dll.c_str(), (deep + "c.dll").c_str(), FALSE) != 0) {
-    writeFile(deep + "ZEMKA.ini", "[SetSpec]\r\nMaxSpd=1\r\n");
-    loadAndRun(deep + "c.dll", "settings paths too long (" + std::to_string(deep.size()) + ")");
+    writeFile(deep + "TOVRIK.ini", "[MaxSpd]\r\nSpeed=60\r\n");
+    writeFile(workDir + "TOVRIK.ini", "[MaxSpd]\r\nSpeed=60\r\n");
+    loadAndRun(deep + "c.dll", "settings paths too long (" + std::to_string(deep.size()) + ")",
+               120);
   } else {
     check(false, "deep folder for the long-path run");
   }

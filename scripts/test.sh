@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Runs every test of cabguard: the Windows cross build under Wine, the Linux
+# build (with the Linux-vs-Windows comparisons), and the Linux build under
+# AddressSanitizer and UndefinedBehaviorSanitizer. Installs what is missing
+# first. Exits non-zero when anything fails.
+#
+# Build folders (relative to the repository): build-win, build, build-san;
+# CABGUARD_WIN_BUILD, CABGUARD_LINUX_BUILD and CABGUARD_SAN_BUILD choose others.
+set -uo pipefail
+
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+root="$PWD"
+win="$root/${CABGUARD_WIN_BUILD:-build-win}"
+linux="$root/${CABGUARD_LINUX_BUILD:-build}"
+san="$root/${CABGUARD_SAN_BUILD:-build-san}"
+jobs="$(nproc 2>/dev/null || echo 2)"
+SECONDS=0
+
+failures=()
+step() {
+  local name="$1"
+  shift
+  echo "== $name"
+  if ! "$@"; then
+    echo "== $name: FAILED"
+    failures+=("$name")
+    return 1
+  fi
+}
+
+configure_build() {
+  local dir="$1"
+  shift
+  mkdir -p "$dir"
+  cmake -S "$root" -B "$dir" -G Ninja "$@" >"$dir/configure.log" 2>&1 ||
+    { cat "$dir/configure.log"; return 1; }
+  cmake --build "$dir" -j "$jobs"
+}
+
+run_tests() {
+  (cd "$1" && ctest --output-on-failure -j "$jobs")
+}
+
+if ! bash scripts/install-deps.sh; then
+  echo "test.sh: FAILED: could not install the dependencies"
+  exit 1
+fi
+
+if step "windows: configure and build" configure_build "$win" \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake"; then
+  step "windows: warm the Wine prefix" bash scripts/wine-run.sh --warm "$win" &&
+    step "windows: tests under Wine" run_tests "$win"
+fi
+
+if step "linux: configure and build" configure_build "$linux" -DCABGUARD_WIN_BUILD_DIR="$win"; then
+  step "linux: tests" run_tests "$linux"
+fi
+
+if step "sanitizers: configure and build" configure_build "$san" -DCABGUARD_SANITIZE=ON; then
+  step "sanitizers: tests" run_tests "$san"
+fi
+
+if ((${#failures[@]} > 0)); then
+  echo "test.sh: FAILED after ${SECONDS}s: ${failures[*]}"
+  exit 1
+fi
+echo "test.sh: all tests passed (Windows under Wine, Linux, sanitizers) in ${SECONDS}s"
