@@ -1,0 +1,148 @@
+// Cost of one Elapse through the exported function, in every mode, with
+// typical and with long track lists; cost of SetBeaconData; and the floor
+// that any plug-in pays per frame. scripts/bench.sh gives each figure as a
+// ratio to the floor of the same run.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "plugin_loader.h"
+#include "scenarios.h"
+
+namespace cabguard::bench {
+namespace {
+
+// One plug-in instance per process, as in a host.
+std::unique_ptr<LoadedPlugin> plugin;
+std::unique_ptr<Host> host;
+host::ElapseFn floorElapse = nullptr;
+
+// Frames at the running speed, fed again every kRefeedFrames outside the
+// timed region; the run fails if the plug-in did not reach the mode.
+void runFrames(benchmark::State& state, int mode, const TrackData& data) {
+  host->start(mode, data);
+  if (host->activeMode() != mode) {
+    state.SkipWithError("mode not reached");
+    return;
+  }
+  int n = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(host->frame(kRunSpeed, kFrameMs));
+    if (++n == kRefeedFrames) {
+      state.PauseTiming();
+      host->start(mode, data);
+      n = 0;
+      state.ResumeTiming();
+    }
+  }
+  if (host->activeMode() != mode) state.SkipWithError("left the mode while measured");
+}
+
+void BM_Floor(benchmark::State& state) {
+  std::array<std::int32_t, 256> panel{};
+  std::array<std::int32_t, 32> sound{};
+  VehicleState vs{};
+  vs.speed = kRunSpeed;
+  for (auto _ : state) {
+    vs.timeMs += kFrameMs;
+    benchmark::DoNotOptimize(floorElapse(vs, panel.data(), sound.data()));
+  }
+}
+BENCHMARK(BM_Floor);
+
+// Typical track data: a few pattern slots, 5 restriction entries, 10
+// sections, 4 crossing markers. Argument: the mode.
+void BM_Elapse(benchmark::State& state) {
+  runFrames(state, static_cast<int>(state.range(0)), TrackData{});
+}
+BENCHMARK(BM_Elapse)->DenseRange(0, 3);
+
+// Growth: n restriction entries and n sections. Arguments: mode, n.
+void BM_ElapseLists(benchmark::State& state) {
+  TrackData data;
+  data.sections = data.entries = static_cast<int>(state.range(1));
+  runFrames(state, static_cast<int>(state.range(0)), data);
+  state.counters["n"] = static_cast<double>(state.range(1));
+}
+BENCHMARK(BM_ElapseLists)->ArgsProduct({{0, 3}, {10, 100, 1000}});
+
+// A pattern beacon (type 6: one record, both channels' curves recomputed;
+// type 3: two records) in pattern mode, and a section beacon (segment
+// boundary, 5002) in section mode. The last frame had zero length, so the
+// repeated updates do not move the slots.
+void BM_Beacon(benchmark::State& state) {
+  const auto type = static_cast<std::int32_t>(state.range(0));
+  const int mode = type == 5002 ? 3 : 0;
+  host->start(mode, TrackData{});
+  if (host->activeMode() != mode) {
+    state.SkipWithError("mode not reached");
+    return;
+  }
+  const std::int32_t data = type == 6 ? 600 * 1000 + 45 : 12;
+  const float distance = type == 5002 ? 300.0F : 900.0F;
+  for (auto _ : state)
+    host->beacon(type, 3, distance, data);
+}
+BENCHMARK(BM_Beacon)->Arg(6)->Arg(3)->Arg(5002);
+
+// Values passing through tiny numbers. Each frame takes the next speed of a
+// decaying sequence of 23 halvings and starts over: kind 0 from 2^-20 (all
+// arithmetic normal), kind 1 from 2^-127 (float speeds below the smallest
+// normal float), kind 2 as kind 0 with reaction times of 1e-300 s, so the
+// reaction distances are doubles below the smallest normal double. The
+// first segment boundary lies 1e-40 m ahead in kinds 1 and 2. Arguments:
+// mode, kind.
+void BM_Tiny(benchmark::State& state) {
+  const int mode = static_cast<int>(state.range(0));
+  const int kind = static_cast<int>(state.range(1));
+  if (kind == 2) {
+    plugin->writeSettings("ZEMKA.ini",
+                          "[SetSpec]\nRTimeB4=1e-300\nRTimeB5=1e-300\nRTimeB6=1e-300\n"
+                          "RTimeB7=1e-300\nRTimeEB=1e-300\n");
+    plugin->writeSettings("TOVRIK.ini", "[SetSpec]\nRTime=1e-300\n");
+  }
+  TrackData data;
+  if (kind != 0) data.firstBoundary = 1e-40F;
+  std::array<float, 23> speeds{};
+  const int top = kind == 1 ? -127 : -20;
+  for (int i = 0; i < 23; ++i)
+    speeds[static_cast<std::size_t>(i)] = std::ldexp(1.0F, top - i);
+  host->start(mode, data);
+  if (host->activeMode() != mode) {
+    state.SkipWithError("mode not reached");
+  } else {
+    std::size_t i = 0;
+    for (auto _ : state) {
+      benchmark::DoNotOptimize(host->frame(speeds[i], kFrameMs));
+      i = i + 1 == speeds.size() ? 0 : i + 1;
+    }
+  }
+  plugin->writeSettings("ZEMKA.ini", "");
+  plugin->writeSettings("TOVRIK.ini", "");
+}
+BENCHMARK(BM_Tiny)->ArgsProduct({{0, 3}, {0, 1, 2}});
+
+}  // namespace
+}  // namespace cabguard::bench
+
+int main(int argc, char** argv) {
+  using namespace cabguard::bench;
+  try {
+    plugin = std::make_unique<LoadedPlugin>(CABGUARD_SO_PATH);
+    floorElapse = loadFloor(CABGUARD_FLOOR_SO_PATH);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "cannot load the plug-in: %s\n", e.what());
+    return 1;
+  }
+  host = std::make_unique<Host>(plugin->api());
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  host.reset();
+  plugin.reset();
+  return 0;
+}

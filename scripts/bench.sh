@@ -1,0 +1,13 @@
+#!/bin/sh
+# Builds the benchmarks in build-bench/ and runs them; prints every figure as
+# a ratio to the floor of the same run. Extra arguments go to the benchmark
+# program (e.g. --benchmark_filter=Elapse).
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build-bench"
+cmake -S "$root" -B "$build" -G Ninja -DCABGUARD_BENCHMARKS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" --target cabguard_bench
+"$build/bench/cabguard_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+  --benchmark_enable_random_interleaving=true \
+  --benchmark_out="$build/bench.json" --benchmark_out_format=json "$@"
+python3 "$root/bench/ratios.py" "$build/bench.json"
