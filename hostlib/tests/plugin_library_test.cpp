@@ -1,0 +1,83 @@
+#include "plugin_library.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "call_executor.h"
+
+namespace cabguard::host {
+namespace {
+
+std::vector<std::string> words(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> out;
+  for (std::string w; in >> w;)
+    out.push_back(w);
+  return out;
+}
+
+TEST(PluginLibrary, PathAddsOneSeparator) {
+  EXPECT_EQ(pluginPath("/a/b"), "/a/b/libcabguard.so");
+  EXPECT_EQ(pluginPath("/a/b/"), "/a/b/libcabguard.so");
+  EXPECT_EQ(pluginPath(""), "libcabguard.so");
+}
+
+TEST(PluginLibrary, ErrorsNameTheFileOrTheMissingExports) {
+  std::string error;
+  EXPECT_EQ(PluginLibrary::open("/nonexistent-dir", error), nullptr);
+  EXPECT_NE(error.find("cannot load /nonexistent-dir/libcabguard.so"), std::string::npos) << error;
+
+  error.clear();
+  EXPECT_EQ(PluginLibrary::open(CABGUARD_PARTIAL_PLUGIN_DIR, error), nullptr);
+  EXPECT_NE(error.find("does not export Dispose, SetVehicleSpec, Initialize, Elapse, SetPower, "
+                       "SetBrake, SetReverser, KeyDown, KeyUp, HornBlow, DoorOpen, DoorClose, "
+                       "SetSignal, SetBeaconData"),
+            std::string::npos)
+      << error;
+  EXPECT_EQ(error.find("Load,"), std::string::npos) << error;
+}
+
+// The executor against the real plug-in: the output line is the returned
+// handles and exactly the arrays as the plug-in left them.
+TEST(CallExecutor, PrintsHandlesAndBothArrays) {
+  std::string error;
+  const auto library = PluginLibrary::open(CABGUARD_PLUGIN_DIR, error);
+  ASSERT_NE(library, nullptr) << error;
+  CallExecutor executor(library->exports());
+  Call call;
+  std::string parseErr;
+  for (const char* line : {"Load", "SetVehicleSpec 8 0 0 0 0", "Initialize 0", "SetBrake 9"}) {
+    ASSERT_EQ(parseCallLine(line, call, parseErr), LineKind::Call);
+    EXPECT_FALSE(executor.execute(call));
+  }
+  ASSERT_EQ(parseCallLine("GetPluginVersion", call, parseErr), LineKind::Call);
+  ASSERT_TRUE(executor.execute(call));
+  EXPECT_EQ(executor.output(), "V 131072");
+
+  for (int frame = 0; frame < 3; ++frame) {
+    ASSERT_EQ(parseCallLine("Elapse 0 0 " + std::to_string(100 * (frame + 1)), call, parseErr),
+              LineKind::Call);
+    ASSERT_TRUE(executor.execute(call));
+    const std::vector<std::string> w = words(executor.output());
+    ASSERT_EQ(w.size(), 1U + 4 + 1 + kHostPanelSize + 1 + kHostSoundSize);
+    EXPECT_EQ(w[0], "E");
+    EXPECT_EQ(w[1], "9");  // the driver's emergency notch passes through
+    EXPECT_EQ(w[5], "|");
+    EXPECT_EQ(w[6 + kHostPanelSize], "|");
+    for (std::size_t i = 0; i < kHostPanelSize; ++i) {
+      EXPECT_EQ(w[6 + i], std::to_string(executor.panel()[i])) << "panel " << i;
+    }
+    for (std::size_t i = 0; i < kHostSoundSize; ++i) {
+      EXPECT_EQ(w[7 + kHostPanelSize + i], std::to_string(executor.sound()[i])) << "sound " << i;
+    }
+    // The last elements are the host's own: the fill shows through.
+    EXPECT_EQ(executor.panel()[255], kArrayFill);
+    EXPECT_EQ(executor.sound()[31], kArrayFill);
+  }
+}
+
+}  // namespace
+}  // namespace cabguard::host
