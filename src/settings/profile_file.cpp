@@ -1,37 +1,168 @@
-// Private-profile reader. TODO: not built yet.
+// The project's own private-profile reader. It follows what the Windows
+// profile functions do with the same bytes: lines end at CR or LF; blanks are
+// space, tab, vertical tab, form feed and Ctrl-Z; a line whose first non-blank
+// is '[' names a section up to its last ']' (no ']': the line is ignored);
+// any other line is a key, up to its first '=' (no '=': a key without a
+// value, which gives the default); a NUL byte ends a name or value; comments
+// are not special, a ';' line is just a key no caller asks for.
 #include "settings/profile_file.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 namespace cabguard {
+namespace {
 
-void FileProfileSource::readString(const char* /*section*/, const char* /*key*/, const char* def,
-                                   char* buf, std::uint32_t size, const char* /*path*/) const {
+// At most this much of a file is read; what lies beyond counts as missing.
+// Settings files are a few hundred bytes; the bound keeps a huge or endless
+// file from exhausting memory.
+constexpr std::size_t kMaxFileBytes = std::size_t{4} << 20;
+
+// The platform reads integers through a text buffer of 30 characters.
+constexpr std::size_t kIntegerTextChars = 29;
+
+bool isBlank(char ch) {
+  return ch == ' ' || ch == '\t' || ch == '\v' || ch == '\f' || ch == '\x1a';
+}
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && isBlank(s.front()))
+    s.remove_prefix(1);
+  while (!s.empty() && isBlank(s.back()))
+    s.remove_suffix(1);
+  return s;
+}
+
+// Names and values are C strings on the platform: a NUL ends them.
+std::string_view untilNul(std::string_view s) {
+  const std::size_t nul = s.find('\0');
+  return nul == std::string_view::npos ? s : s.substr(0, nul);
+}
+
+char lower(char ch) {
+  return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch;
+}
+
+bool sameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// A file saved as UTF-16 (with its byte-order mark) becomes bytes: ASCII as
+// it is, every other character '?' (none of them can be part of a number).
+std::string narrowUtf16(std::string_view raw, bool bigEndian) {
+  std::string out;
+  out.reserve(raw.size() / 2);
+  for (std::size_t i = 2; i + 1 < raw.size(); i += 2) {
+    const auto b0 = static_cast<unsigned char>(raw[i]);
+    const auto b1 = static_cast<unsigned char>(raw[i + 1]);
+    const unsigned unit = bigEndian ? (b0 << 8U) | b1 : (b1 << 8U) | b0;
+    out.push_back(unit < 0x80U ? static_cast<char>(unit) : '?');
+  }
+  return out;
+}
+
+// Reads at most kMaxFileBytes of the file; false when it cannot be opened.
+bool loadFile(const char* path, std::string& contents) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) return false;
+  contents.clear();
+  char chunk[16384];
+  while (contents.size() < kMaxFileBytes) {
+    const std::size_t want = std::min(sizeof chunk, kMaxFileBytes - contents.size());
+    const std::size_t got = std::fread(chunk, 1, want, file);
+    contents.append(chunk, got);
+    if (got < want) break;
+  }
+  std::fclose(file);
+  if (contents.size() >= 2) {
+    const auto b0 = static_cast<unsigned char>(contents[0]);
+    const auto b1 = static_cast<unsigned char>(contents[1]);
+    if (b0 == 0xFF && b1 == 0xFE) contents = narrowUtf16(contents, false);
+    if (b0 == 0xFE && b1 == 0xFF) contents = narrowUtf16(contents, true);
+  }
+  return true;
+}
+
+void copyCut(std::string_view text, char* buf, std::uint32_t size) {
+  const std::size_t n = std::min<std::size_t>(text.size(), size - 1);
+  text.copy(buf, n);
+  buf[n] = '\0';
+}
+
+}  // namespace
+
+ProfileLookup lookupProfileValue(std::string_view contents, std::string_view section,
+                                 std::string_view key) {
+  if (contents.substr(0, 3) == "\xEF\xBB\xBF") contents.remove_prefix(3);
+  bool inSection = false;  // inside the first section of that name
+  std::size_t pos = 0;
+  while (pos < contents.size()) {
+    const std::size_t end = contents.find_first_of("\r\n", pos);
+    const std::size_t lineEnd = end == std::string_view::npos ? contents.size() : end;
+    const std::string_view line = trim(contents.substr(pos, lineEnd - pos));
+    pos = lineEnd + 1;
+    if (line.empty()) continue;
+    if (line.front() == '[') {
+      const std::size_t close = line.rfind(']');
+      if (close == std::string_view::npos) continue;  // not a section, not a key
+      if (inSection) return {};  // only the first section of the name is searched
+      inSection = sameName(untilNul(trim(line.substr(1, close - 1))), section);
+      continue;
+    }
+    if (!inSection) continue;
+    const std::size_t eq = line.find('=');
+    const std::string_view name = untilNul(trim(line.substr(0, eq)));
+    if (!sameName(name, key)) continue;
+    if (eq == std::string_view::npos) return {};  // the first key of the name has no value
+    std::string_view value = untilNul(trim(line.substr(eq + 1)));
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front()) {
+      value = value.substr(1, value.size() - 2);
+    }
+    return {true, value};
+  }
+  return {};
+}
+
+void FileProfileSource::readString(const char* section, const char* key, const char* def, char* buf,
+                                   std::uint32_t size, const char* path) const {
   if (size == 0) return;
-  std::uint32_t i = 0;
-  for (; i + 1 < size && def[i] != '\0'; ++i)
-    buf[i] = def[i];
-  buf[i] = '\0';
+  std::string contents;
+  if (loadFile(path, contents)) {
+    const ProfileLookup found = lookupProfileValue(contents, section, key);
+    if (found.found) {
+      copyCut(found.value, buf, size);
+      return;
+    }
+  }
+  copyCut(def, buf, size);
 }
-std::int32_t FileProfileSource::readInt(const char* /*section*/, const char* /*key*/,
-                                        std::int32_t def, const char* /*path*/) const {
-  return def;
+
+std::int32_t FileProfileSource::readInt(const char* section, const char* key, std::int32_t def,
+                                        const char* path) const {
+  std::string contents;
+  if (!loadFile(path, contents)) return def;
+  const ProfileLookup found = lookupProfileValue(contents, section, key);
+  return found.found ? parseProfileInt(found.value, def) : def;
 }
+
 double FileProfileSource::toDouble(const char* text) const {
   return parseLeadingDouble(text);
 }
-ProfileLookup lookupProfileValue(std::string_view /*contents*/, std::string_view /*section*/,
-                                 std::string_view /*key*/) {
-  return {};
-}
+
 std::size_t leadingDecimalLength(const char* text) {
   const auto isDigit = [](char ch) { return ch >= '0' && ch <= '9'; };
-  const auto isBlank = [](char ch) {
+  const auto isSpace = [](char ch) {
     return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\f' || ch == '\r';
   };
   std::size_t i = 0;
-  while (isBlank(text[i]))
+  while (isSpace(text[i]))
     ++i;
   if (text[i] == '+' || text[i] == '-') ++i;
   std::size_t digits = 0;
@@ -61,8 +192,40 @@ double parseLeadingDouble(const char* text) {
   const std::string prefix(text, len);
   return std::strtod(prefix.c_str(), nullptr);
 }
-std::int32_t parseProfileInt(std::string_view /*text*/, std::int32_t def) {
-  return def;
+
+// As the platform converts: control characters and blanks skipped, a sign,
+// a lower-case 0x, 0o or 0b prefix for base 16, 8 or 2, then digits up to the
+// first that does not belong, accumulated modulo 2^32.
+std::int32_t parseProfileInt(std::string_view text, std::int32_t def) {
+  if (text.empty()) return def;
+  text = text.substr(0, kIntegerTextChars);
+  std::size_t i = 0;
+  while (i < text.size() && static_cast<unsigned char>(text[i]) <= ' ')
+    ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  unsigned base = 10;
+  if (i + 1 < text.size() && text[i] == '0') {
+    const char p = text[i + 1];
+    base = p == 'x' ? 16 : p == 'o' ? 8 : p == 'b' ? 2 : 10;
+    if (base != 10) i += 2;
+  }
+  std::uint32_t value = 0;
+  for (; i < text.size(); ++i) {
+    const char ch = text[i];
+    unsigned digit = 0;
+    if (ch >= '0' && ch <= '9') {
+      digit = static_cast<unsigned>(ch - '0');
+    } else if (lower(ch) >= 'a' && lower(ch) <= 'f') {
+      digit = static_cast<unsigned>(lower(ch) - 'a' + 10);
+    } else {
+      break;
+    }
+    if (digit >= base) break;
+    value = value * base + digit;
+  }
+  if (negative) value = 0U - value;
+  return static_cast<std::int32_t>(value);
 }
 
 }  // namespace cabguard
