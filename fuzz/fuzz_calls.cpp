@@ -1,0 +1,288 @@
+// Fuzzes whole call sequences: every entry point of the boundary with every
+// kind of argument, settings values included, and checks after every call
+// what must hold whatever the host does.
+//
+// Input format: a sequence of operations, each an opcode byte followed by its
+// arguments as InputReader draws them (see kOp* below).
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "input_reader.h"
+#include "plugin/boundary.h"
+#include "settings/profile_file.h"
+
+namespace cabguard::fuzz {
+namespace {
+
+#define FUZZ_CHECK(cond)                                                            \
+  do {                                                                              \
+    if (!(cond)) {                                                                  \
+      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
+      std::abort();                                                                 \
+    }                                                                               \
+  } while (0)
+
+enum Op : std::uint8_t {
+  kOpInitialize,
+  kOpVehicleSpec,  // int32 notches
+  kOpFrameStep,    // float speed, int32 step of the host clock
+  kOpFrameAt,      // float speed, int32 absolute time
+  kOpFrames,       // byte count, float speed, int32 step: count frames
+  kOpPower,        // int32
+  kOpBrake,        // int32
+  kOpReverser,     // int32
+  kOpKeyDown,      // key
+  kOpKeyUp,        // key
+  kOpSignal,       // aspect
+  kOpBeacon,       // type, int32 aspect, float distance, int32 data
+  kOpSetting,      // byte key index, bytes value (length 0..23; 23: missing)
+  kOpCount
+};
+
+constexpr std::int32_t kBeaconTypes[] = {3,    4,    5,    6,    7,    8,    9,    10,   12,
+                                         16,   18,   19,   20,   21,   25,   3106, 3107, 3108,
+                                         3109, 3110, 5001, 5002, 5003, 5004, 5005, 5006, 5007,
+                                         5008, 5100, 5101, 5102, 5110, 0,    -1};
+constexpr std::int32_t kAspects[] = {0,   9,   10,  13,  15,  19,  21,  23,  25, 28, 30, 32,  34,
+                                     100, 101, 102, 103, 105, 110, 199, 200, 11, 1,  -9, 1000};
+
+// The fifteen settings keys, as settings.cpp asks for them.
+constexpr const char* kKeys[] = {"MaxSpd",     "DecelerationB7", "DecelerationEB", "RTimeB4",
+                                 "RTimeB5",    "RTimeB6",        "RTimeB7",        "RTimeEB",
+                                 "ZM_Sec_num", "ZM_StpSec_num",  "ZM_Crss_num",    "Spd5k",
+                                 "Speed",      "Deceleration",   "RTime"};
+constexpr std::size_t kMissing = 23;
+
+// Settings values from the fuzz input; a key not given reads as missing.
+class InputSettings final : public ProfileSource {
+ public:
+  void set(std::size_t key, std::string value) { values_[kKeys[key]] = std::move(value); }
+  void clear(std::size_t key) { values_.erase(kKeys[key]); }
+
+  void readString(const char* /*section*/, const char* key, const char* def, char* buf,
+                  std::uint32_t size, const char* /*path*/) const override {
+    if (size == 0) return;
+    const auto it = values_.find(key);
+    const std::string value = it == values_.end() ? std::string(def) : it->second;
+    std::size_t n = 0;
+    for (; n + 1 < size && n < value.size() && value[n] != '\0'; ++n)
+      buf[n] = value[n];
+    buf[n] = '\0';
+  }
+  std::int32_t readInt(const char* /*section*/, const char* key, std::int32_t def,
+                       const char* /*path*/) const override {
+    const auto it = values_.find(key);
+    return it == values_.end() ? def : parseProfileInt(it->second, def);
+  }
+  double toDouble(const char* text) const override { return parseLeadingDouble(text); }
+
+ private:
+  std::map<std::string, std::string> values_;
+};
+
+std::int32_t drawKey(InputReader& in) {
+  const std::uint8_t k = in.byte();
+  return k < 0xF0 ? k % 17 : in.int32();
+}
+
+std::int32_t drawAspect(InputReader& in) {
+  const std::uint8_t a = in.byte();
+  constexpr std::size_t n = sizeof kAspects / sizeof kAspects[0];
+  return a < 0xE0 ? kAspects[a % n] : in.int32();
+}
+
+std::int32_t drawBeaconType(InputReader& in) {
+  const std::uint8_t t = in.byte();
+  constexpr std::size_t n = sizeof kBeaconTypes / sizeof kBeaconTypes[0];
+  return t < 0xF0 ? kBeaconTypes[t % n] : in.int32();
+}
+
+constexpr std::int32_t kMarker = 0x5A5A5A5A;
+constexpr std::size_t kPanelSize = kPanelLastIndex + 1;
+constexpr std::size_t kSoundSize = kSoundLastIndex + 1;
+
+// Which elements of the host's arrays the plug-in writes.
+template <std::size_t N, std::size_t M>
+std::array<bool, N> writtenTable(const std::array<int, M>& indices) {
+  std::array<bool, N> table{};
+  for (int i : indices)
+    table[static_cast<std::size_t>(i)] = true;
+  return table;
+}
+
+// How many list elements the beacons so far can have added at most.
+struct Fed {
+  std::size_t segments = 0;
+  std::size_t sections = 0;
+  std::size_t entries = 0;
+  std::size_t crossings = 0;
+};
+
+void checkState(const Controller& c, const Fed& fed) {
+  FUZZ_CHECK(c.activeMode >= 0 && c.activeMode <= 3);
+  for (int k = 0; k < kChannels; ++k) {
+    FUZZ_CHECK(c.channelMode[k] >= 0 && c.channelMode[k] <= 3);
+    FUZZ_CHECK(!c.segmentLengths[k].empty());
+    FUZZ_CHECK(c.segmentLengths[k].size() <= fed.segments + 1);
+    const std::size_t n = c.entryCurve[k].size();
+    FUZZ_CHECK(n >= 1 && n <= fed.entries + 2);
+    FUZZ_CHECK(c.entryTargetSpeed[k].size() == n && c.entryDistance[k].size() == n &&
+               c.entryLength[k].size() == n && c.entryMargin[k].size() == n);
+  }
+  FUZZ_CHECK(c.sections.size() <= fed.sections);
+  FUZZ_CHECK(c.crossingDistances.size() <= fed.crossings);
+}
+
+void frame(Boundary& b, float speed, std::int32_t timeMs, std::vector<std::int32_t>& panel,
+           std::vector<std::int32_t>& sound) {
+  std::fill(panel.begin(), panel.end(), kMarker);
+  std::fill(sound.begin(), sound.end(), kMarker);
+  VehicleState state{};
+  state.speed = speed;
+  state.timeMs = timeMs;
+  const Handles driver = b.driverHandles;
+  const Handles out = b.elapse(state, panel.data(), sound.data());
+  FUZZ_CHECK(out.fourth == 0);
+  FUZZ_CHECK(out.reverser == driver.reverser);
+  if (out.brake != driver.brake || out.power != driver.power) {
+    // A replaced notch is one of the protection's, with power cut.
+    FUZZ_CHECK(out.power == 0);
+    const std::int32_t n = out.brake;
+    FUZZ_CHECK(n == b.emergencyNotch || n == b.brakeNotchCount || n == 7 || n == 6 || n == 5 ||
+               n == 4 || n == 1 || n == driver.brake);
+  }
+  static const auto panelWritten = writtenTable<kPanelSize>(kPanelElementsWritten);
+  static const auto soundWritten = writtenTable<kSoundSize>(kSoundElementsWritten);
+  for (std::size_t i = 0; i < kPanelSize; ++i)
+    if (!panelWritten[i]) FUZZ_CHECK(panel[i] == kMarker);
+  for (std::size_t i = 0; i < kSoundSize; ++i)
+    if (!soundWritten[i]) FUZZ_CHECK(sound[i] == kMarker);
+}
+
+}  // namespace
+}  // namespace cabguard::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace cabguard;
+  using namespace cabguard::fuzz;
+  InputReader in(data, size);
+  InputSettings settings;
+  auto boundary = std::make_unique<Boundary>();
+  Boundary& b = *boundary;
+  b.setLibraryDirectory("/fuzz/");
+  // Exactly as long as the host's arrays must be, so that a write past the
+  // last documented element is caught by the address checker.
+  std::vector<std::int32_t> panel(kPanelSize);
+  std::vector<std::int32_t> sound(kSoundSize);
+  std::int32_t clock = 0;
+  Fed fed;
+  // Frames in one input are bounded so that a run stays fast.
+  std::size_t framesLeft = 20000;
+  // CABGUARD_FUZZ_TRACE=1 prints the state after every call, for reading a
+  // finding.
+  static const bool trace = std::getenv("CABGUARD_FUZZ_TRACE") != nullptr;
+
+  while (!in.empty()) {
+    const int op = in.byte() % kOpCount;
+    switch (op) {
+      case kOpInitialize:
+        b.initialize(settings);
+        break;
+      case kOpVehicleSpec: {
+        const std::int32_t n = in.int32();
+        b.setVehicleSpec(VehicleSpec{n, in.int32(), 0, 0, 0});
+        break;
+      }
+      case kOpFrameStep: {
+        const float speed = in.float32();
+        clock = static_cast<std::int32_t>(static_cast<std::uint32_t>(clock) +
+                                          static_cast<std::uint32_t>(in.int32()));
+        if (framesLeft > 0) {
+          --framesLeft;
+          frame(b, speed, clock, panel, sound);
+        }
+        break;
+      }
+      case kOpFrameAt: {
+        const float speed = in.float32();
+        clock = in.int32();
+        if (framesLeft > 0) {
+          --framesLeft;
+          frame(b, speed, clock, panel, sound);
+        }
+        break;
+      }
+      case kOpFrames: {
+        std::size_t count = in.byte();
+        const float speed = in.float32();
+        const std::int32_t step = in.int32();
+        for (; count > 0 && framesLeft > 0; --count, --framesLeft) {
+          clock = static_cast<std::int32_t>(static_cast<std::uint32_t>(clock) +
+                                            static_cast<std::uint32_t>(step));
+          frame(b, speed, clock, panel, sound);
+        }
+        break;
+      }
+      case kOpPower:
+        b.setPower(in.int32());
+        break;
+      case kOpBrake:
+        b.setBrake(in.int32());
+        break;
+      case kOpReverser:
+        b.setReverser(in.int32());
+        break;
+      case kOpKeyDown:
+        b.keyDown(drawKey(in));
+        break;
+      case kOpKeyUp:
+        b.keyUp(drawKey(in));
+        break;
+      case kOpSignal:
+        b.setSignal(drawAspect(in));
+        break;
+      case kOpBeacon: {
+        BeaconData beacon{};
+        beacon.type = drawBeaconType(in);
+        beacon.aspect = in.int32();
+        beacon.distance = in.float32();
+        beacon.data = in.int32();
+        if (beacon.type == 5101 || beacon.type == 5102) {
+          ++fed.segments;
+          ++fed.sections;
+        }
+        if (beacon.type == 5007) ++fed.entries;
+        if (beacon.type == 5008) fed.crossings += 2;
+        b.setBeaconData(beacon);
+        break;
+      }
+      case kOpSetting: {
+        const std::size_t key = in.byte() % (sizeof kKeys / sizeof kKeys[0]);
+        char text[kMissing];
+        const std::size_t n = in.bytes(text, kMissing);
+        if (n == kMissing) {
+          settings.clear(key);
+        } else {
+          settings.set(key, std::string(text, n));
+        }
+        break;
+      }
+      default:
+        break;
+    }
+    checkState(b.controller, fed);
+    if (trace) {
+      const Controller& c = b.controller;
+      std::fprintf(stderr, "op %2d  mode %d (%d %d)  segments %zu sections %zu entries %zu\n", op,
+                   c.activeMode, c.channelMode[0], c.channelMode[1], c.segmentLengths[0].size(),
+                   c.sections.size(), c.entryCurve[0].size());
+    }
+  }
+  return 0;
+}
