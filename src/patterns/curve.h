@@ -1,9 +1,15 @@
 // The braking curve shared by pattern mode and section mode.
 #pragma once
 
+#include <cfloat>
 #include <cmath>
 
 namespace cabguard {
+
+// The figures must be those of plain double arithmetic to the last bit; a
+// build that keeps intermediates in wider registers (the x87) would move the
+// thresholds.
+static_assert(FLT_EVAL_METHOD == 0, "double arithmetic must round every operation to double");
 
 // Speed (km/h) from which a train braking with curve factor e = 7.2 x a
 // (a in km/h/s) comes down to target speed t (km/h) within b metres:
