@@ -1,0 +1,176 @@
+// The command line of cabguard-sim.
+#include <CLI/CLI.hpp>
+#include <map>
+#include <sstream>
+
+#include "beacon_codec.h"
+#include "commands.h"
+
+#ifndef CABGUARD_DEFAULT_LIBRARY
+#define CABGUARD_DEFAULT_LIBRARY "libcabguard.so"
+#endif
+
+namespace cabguard::sim {
+namespace {
+
+std::string optionName(const std::string& field) {
+  std::string name = "--" + field;
+  for (char& c : name) {
+    if (c == '_') c = '-';
+  }
+  return name;
+}
+
+// Every field name of every data word, once, as options of encode.
+struct FieldOptions {
+  std::map<std::string, std::int64_t> values;
+  std::map<std::string, bool> flags;
+  std::map<std::string, CLI::Option*> options;
+};
+
+void addFieldOptions(CLI::App& cmd, FieldOptions& f) {
+  for (const BeaconKind& kind : wordBeaconKinds()) {
+    for (const WordField& field : kind.fields) {
+      if (f.options.count(field.name)) continue;
+      if (field.flag) {
+        f.flags[field.name] = false;
+        f.options[field.name] =
+            cmd.add_flag(optionName(field.name), f.flags[field.name], field.help);
+      } else {
+        f.values[field.name] = 0;
+        f.options[field.name] =
+            cmd.add_option(optionName(field.name), f.values[field.name], field.help);
+      }
+    }
+  }
+}
+
+int encodeCommand(std::int32_t type, const FieldOptions& f, std::ostream& out, std::ostream& err) {
+  FieldValues given;
+  for (const auto& [name, option] : f.options) {
+    if (option->count() == 0) continue;
+    given[name] = f.flags.count(name) ? (f.flags.at(name) ? 1 : 0) : f.values.at(name);
+  }
+  const EncodeResult r = encodeWord(type, given);
+  if (!r.word) {
+    err << "cabguard-sim encode: " << r.error << "\n";
+    return kExitBadInput;
+  }
+  out << *r.word << "\n";
+  return kExitOk;
+}
+
+int decodeCommand(std::int32_t type, std::int32_t word, std::int32_t aspect, float distance,
+                  std::ostream& out, std::ostream& err) {
+  if (findBeaconKind(type) == nullptr) {
+    err << "cabguard-sim decode: type " << type << " carries no data word\n";
+    return kExitBadInput;
+  }
+  for (const auto& [name, value] : decodeWord(type, word))
+    out << name << " " << value << "\n";
+  out << describeBeacon(type, aspect, distance, word) << "\n";
+  return kExitOk;
+}
+
+std::string typesHelp() {
+  std::ostringstream text;
+  text << "Beacon types with a data word:\n";
+  for (const BeaconKind& kind : wordBeaconKinds()) {
+    text << "  " << kind.type << "  " << kind.title << ":";
+    for (const WordField& f : kind.fields)
+      text << " " << optionName(f.name);
+    text << "\n";
+  }
+  return text.str();
+}
+
+}  // namespace
+
+std::filesystem::path defaultLibrary() {
+  return CABGUARD_DEFAULT_LIBRARY;
+}
+
+int cliMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+  CLI::App app{"cabguard-sim: drives the train-protection plug-in along a scripted route"};
+  app.require_subcommand(1);
+
+  RunOptions run;
+  run.library = defaultLibrary();
+  std::string scenario, library, zemka, tovrik, settingsDir, trace, plot, record, outputDir;
+  CLI::App* runCmd = app.add_subcommand("run", "run a scenario through the plug-in");
+  runCmd->add_option("scenario", scenario, "scenario file (JSON)")->required();
+  auto* libOpt = runCmd->add_option("--library", library, "the libcabguard.so to load");
+  auto* zemkaOpt = runCmd->add_option("--zemka", zemka, "ZEMKA.ini to lay beside the library");
+  auto* tovrikOpt = runCmd->add_option("--tovrik", tovrik, "TOVRIK.ini to lay beside the library");
+  auto* dirOpt = runCmd->add_option("--settings-dir", settingsDir,
+                                    "folder with the settings files (default: the scenario's)");
+  auto* traceOpt = runCmd->add_option("--trace", trace, "write the per-frame trace (CSV)");
+  auto* plotOpt = runCmd->add_option("--plot", plot, "draw the run (SVG, needs gnuplot)");
+  auto* recordOpt = runCmd->add_option("--record", record, "write every call as a call log");
+  auto* outOpt = runCmd->add_option("--output-dir", outputDir,
+                                    "write NAME.csv and NAME.svg there, NAME the scenario's");
+  runCmd->add_flag("--quiet,-q", run.quiet, "no progress bar and no summary");
+
+  std::string validateFile;
+  CLI::App* validateCmd = app.add_subcommand("validate", "check a scenario without running it");
+  validateCmd->add_option("scenario", validateFile, "scenario file (JSON)")->required();
+
+  std::int32_t encodeType = 0;
+  FieldOptions fields;
+  CLI::App* encodeCmd = app.add_subcommand("encode", "build the data word of a beacon");
+  encodeCmd->add_option("type", encodeType, "beacon type")->required();
+  addFieldOptions(*encodeCmd, fields);
+  encodeCmd->footer(typesHelp());
+
+  std::int32_t decodeType = 0, word = 0, aspect = 0;
+  float distance = 0.0f;
+  CLI::App* decodeCmd = app.add_subcommand("decode", "say what a beacon's data word means");
+  decodeCmd->add_option("type", decodeType, "beacon type")->required();
+  decodeCmd->add_option("word", word, "data word")->required();
+  decodeCmd->add_option("--aspect", aspect, "the beacon's signal aspect (types 3 to 5)");
+  decodeCmd->add_option("--distance", distance, "the beacon's distance (types 3 to 5)");
+  decodeCmd->footer(typesHelp());
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    out << app.help();
+    return kExitOk;
+  } catch (const CLI::CallForAllHelp&) {
+    out << app.help("", CLI::AppFormatMode::All);
+    return kExitOk;
+  } catch (const CLI::ParseError& e) {
+    // Help of a subcommand comes here too, as a success.
+    if (e.get_exit_code() == 0) {
+      for (CLI::App* sub : {runCmd, validateCmd, encodeCmd, decodeCmd}) {
+        if (sub->parsed()) {
+          out << sub->help();
+          return kExitOk;
+        }
+      }
+      out << app.help();
+      return kExitOk;
+    }
+    err << "cabguard-sim: " << e.what() << "\n"
+        << "Run with --help for more information.\n";
+    return kExitBadInput;
+  }
+
+  if (runCmd->parsed()) {
+    run.scenario = scenario;
+    if (libOpt->count()) run.library = library;
+    if (zemkaOpt->count()) run.zemka = zemka;
+    if (tovrikOpt->count()) run.tovrik = tovrik;
+    if (dirOpt->count()) run.settingsDir = settingsDir;
+    if (traceOpt->count()) run.trace = trace;
+    if (plotOpt->count()) run.plot = plot;
+    if (recordOpt->count()) run.record = record;
+    if (outOpt->count()) run.outputDir = outputDir;
+    return runCommand(run, out, err);
+  }
+  if (validateCmd->parsed()) return validateCommand(validateFile, out);
+  if (encodeCmd->parsed()) return encodeCommand(encodeType, fields, out, err);
+  return decodeCommand(decodeType, word, aspect, distance, out, err);
+}
+
+}  // namespace cabguard::sim

@@ -1,0 +1,39 @@
+// The four commands of cabguard-sim: run, validate, encode, decode. Output
+// goes to the given streams so that tests can run them in-process.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+
+namespace cabguard::sim {
+
+// Exit statuses of run, encode and decode (validate returns its count).
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;  // the run itself went wrong
+inline constexpr int kExitBadInput = 2;
+
+struct RunOptions {
+  std::filesystem::path scenario;
+  std::filesystem::path library;
+  std::optional<std::filesystem::path> zemka;
+  std::optional<std::filesystem::path> tovrik;
+  std::optional<std::filesystem::path> settingsDir;
+  std::optional<std::filesystem::path> trace;
+  std::optional<std::filesystem::path> plot;
+  std::optional<std::filesystem::path> record;
+  std::optional<std::filesystem::path> outputDir;  // trace and plot named after the scenario
+  bool quiet = false;
+};
+
+int runCommand(const RunOptions& options, std::ostream& out, std::ostream& err);
+int validateCommand(const std::filesystem::path& scenario, std::ostream& out);
+
+// The whole command line; argv[0] is the program name.
+int cliMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+
+// The library the build produced, used when no --library is given.
+std::filesystem::path defaultLibrary();
+
+}  // namespace cabguard::sim

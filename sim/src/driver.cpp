@@ -1,0 +1,74 @@
+#include "driver.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace cabguard::sim {
+namespace {
+
+// Speed band around the target in which the driver coasts, km/h.
+constexpr double kBand = 1.5;
+// Below this the train stands, km/h.
+constexpr double kStanding = 0.01;
+
+}  // namespace
+
+double targetSpeed(const Driver& driver, double position) {
+  const auto& steps = driver.profile;
+  if (steps.empty()) return 0.0;
+  std::size_t current = 0;
+  while (current + 1 < steps.size() && steps[current + 1].from <= position)
+    ++current;
+  double target = steps[current].speed;
+  // v^2 = u^2 + 2 a s, in km/h and metres: 2 a s = 7.2 a[km/h/s] s[m].
+  const double factor = 7.2 * driver.comfortDeceleration;
+  for (std::size_t i = current + 1; i < steps.size(); ++i) {
+    if (steps[i].speed >= target) continue;
+    const double ahead = std::max(0.0, steps[i].from - position);
+    target = std::min(target, std::sqrt(steps[i].speed * steps[i].speed + factor * ahead));
+  }
+  return target;
+}
+
+Notches DriverModel::decide(const TrainState& train, double time, bool intervening,
+                            Notches current) {
+  if (intervening) powerBlockedUntil_ = time + driver_.recovery;
+  const bool standing = std::fabs(train.speed) < kStanding;
+  if (!intervening) {
+    braking_ = false;
+  } else if (!standing) {
+    braking_ = true;
+  } else if (braking_) {
+    held_ = true;
+  }
+  if (held_) return {vehicle_.brakeNotches, 0, current.reverser};
+  const auto powerNotches = static_cast<std::int32_t>(vehicle_.powerAccelerations.size());
+  const double target = targetSpeed(driver_, train.position);
+  // The profile is for forward running; the driver's speed is in the
+  // reverser's direction.
+  const double v = current.reverser < 0 ? -train.speed : train.speed;
+  const double error = target - v;
+
+  Notches n = current;
+  if (target <= 0.0 && std::fabs(train.speed) < 0.5) {
+    n.brake = vehicle_.brakeNotches;  // hold the train at the stop
+    n.power = 0;
+  } else if (error > kBand) {
+    n.brake = 0;
+    const double share = std::min(1.0, error / 8.0);
+    n.power =
+        std::clamp(static_cast<std::int32_t>(std::ceil(share * powerNotches)), 1, powerNotches);
+  } else if (error < -kBand) {
+    n.power = 0;
+    const double share = std::min(1.0, -error / 10.0);
+    n.brake = std::clamp(static_cast<std::int32_t>(std::ceil(share * vehicle_.brakeNotches)), 1,
+                         vehicle_.brakeNotches);
+  } else {
+    n.brake = 0;
+    n.power = 0;
+  }
+  if (time < powerBlockedUntil_) n.power = 0;
+  return n;
+}
+
+}  // namespace cabguard::sim

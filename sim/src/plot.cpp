@@ -1,0 +1,132 @@
+#include "plot.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "trace_csv.h"
+
+extern char** environ;
+
+namespace cabguard::sim {
+namespace fs = std::filesystem;
+namespace {
+
+// Enough points for a smooth line; a long run is thinned to about this many.
+constexpr std::int64_t kPlotPoints = 20000;
+
+// A gnuplot single-quoted string: a quote is written twice.
+std::string quoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) {
+    out += c;
+    if (c == '\'') out += '\'';
+  }
+  return out + "'";
+}
+
+void marker(std::ostringstream& g, double x, const char* colour, const char* dash, double width,
+            const std::string& label, double labelY) {
+  g << "set arrow from first " << x << ", graph 0 to first " << x
+    << ", graph 1 nohead back lc rgb '" << colour << "' dt " << dash << " lw " << width << "\n";
+  if (!label.empty()) {
+    g << "set label " << quoted(label) << " at first " << x << ", graph " << labelY
+      << " rotate by 90 right offset -0.8,0 font ',9' textcolor rgb '" << colour << "'\n";
+  }
+}
+
+}  // namespace
+
+std::string plotScript(const Scenario& s, const fs::path& trace, std::int64_t frames,
+                       const fs::path& svg) {
+  using namespace trace_column;
+  const std::int64_t every = std::max<std::int64_t>(1, frames / kPlotPoints);
+  const std::string data = quoted(trace.string());
+  std::ostringstream g;
+  g.precision(10);
+  g << "set terminal svg size 1200,800 dynamic noenhanced font 'sans,11' background '#ffffff'\n"
+    << "set output " << quoted(svg.string()) << "\n"
+    << "set datafile separator ','\n"
+    << "set multiplot layout 2,1 title " << quoted(s.name) << "\n"
+    << "set lmargin 10\nset rmargin 4\nset grid\nset key top right opaque\n"
+    << "set ylabel 'speed (km/h)'\nset format x ''\n";
+  for (const Beacon& b : s.route.beacons) {
+    marker(g, b.position, "#7a7a7a", "3", 1, std::to_string(b.type), 0.98);
+  }
+  for (const Signal& sig : s.route.signals) {
+    std::string label = sig.label.empty() ? "signal" : sig.label;
+    label += " (aspect " + std::to_string(sig.aspects.front().aspect);
+    if (sig.aspects.size() > 1) label += " ...";
+    label += ")";
+    marker(g, sig.position, "#c00000", "1", 2, label, 0.6);
+  }
+  for (const Mark& m : s.route.marks)
+    marker(g, m.position, "#0060c0", "2", 2, m.label, 0.6);
+  g << "plot " << data << " every " << every << " skip 1 using " << kPosition << ":" << kSpeed
+    << " with lines lw 2 lc rgb '#1f4e9a' title 'speed'\n";
+  g << "unset arrow\nunset label\nunset title\n"
+    << "set format x '%g'\nset xlabel 'position (m)'\nset ylabel 'notch / mode'\n"
+    << "set yrange [-0.5:" << s.vehicle.brakeNotches + 1.5 << "]\n"
+    << "set ytics 1\n"
+    << "plot " << data << " every " << every << " skip 1 using " << kPosition << ":(($" << kBrake
+    << " != $" << kDriverBrake << " || $" << kPower << " != $" << kDriverPower << ") ? $" << kBrake
+    << " : 0) with steps lw 2 lc rgb '#c00000' title 'imposed brake notch', "
+    << "'' every " << every << " skip 1 using " << kPosition << ":" << kMode
+    << " with steps lw 2 lc rgb '#2a8a2a' title 'active mode'\n"
+    << "unset multiplot\n";
+  return g.str();
+}
+
+bool gnuplotAvailable() {
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return false;
+  std::istringstream dirs(path);
+  std::string dir;
+  while (std::getline(dirs, dir, ':')) {
+    if (dir.empty()) continue;
+    if (access((fs::path(dir) / "gnuplot").c_str(), X_OK) == 0) return true;
+  }
+  return false;
+}
+
+PlotOutcome drawPlot(const Scenario& scenario, const fs::path& trace, std::int64_t frames,
+                     const fs::path& svg, const fs::path& workDir) {
+  if (!gnuplotAvailable()) return {PlotStatus::NoGnuplot, "gnuplot is not installed"};
+  const fs::path script = workDir / "plot.gp";
+  const fs::path log = workDir / "gnuplot.log";
+  {
+    std::ofstream out(script);
+    out << plotScript(scenario, trace, frames, svg);
+    if (!out) return {PlotStatus::Failed, "cannot write the plot script"};
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  std::string program = "gnuplot";
+  std::string scriptArg = script.string();
+  char* argv[] = {program.data(), scriptArg.data(), nullptr};
+  pid_t pid = 0;
+  const int rc = posix_spawnp(&pid, "gnuplot", &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return {PlotStatus::NoGnuplot, "gnuplot could not be started"};
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return {PlotStatus::Failed, "lost track of gnuplot"};
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {PlotStatus::Drawn, {}};
+  std::ifstream in(log);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return {PlotStatus::Failed, "gnuplot failed: " + text.str()};
+}
+
+}  // namespace cabguard::sim

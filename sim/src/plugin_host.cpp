@@ -1,0 +1,106 @@
+#include "plugin_host.h"
+
+#include <stdlib.h>
+
+#include <system_error>
+
+namespace cabguard::sim {
+namespace fs = std::filesystem;
+
+namespace {
+
+bool copyInto(const fs::path& from, const fs::path& to, std::string& error) {
+  std::error_code ec;
+  if (!fs::is_regular_file(from, ec)) {
+    error = from.string() + ": no such file";
+    return false;
+  }
+  fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+  if (ec) {
+    error = "cannot copy " + from.string() + ": " + ec.message();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<PluginFolder> PluginFolder::create(const PluginSetup& setup, std::string& error) {
+  std::error_code ec;
+  std::string pattern = (fs::temp_directory_path(ec) / "cabguard-sim-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    error = "cannot create a temporary plug-in folder";
+    return nullptr;
+  }
+  std::unique_ptr<PluginFolder> folder(new PluginFolder());
+  folder->path_ = pattern;
+  if (!copyInto(setup.library, folder->path_ / host::pluginFileName(), error)) return nullptr;
+  if (setup.zemka && !copyInto(*setup.zemka, folder->path_ / "ZEMKA.ini", error)) return nullptr;
+  if (setup.tovrik && !copyInto(*setup.tovrik, folder->path_ / "TOVRIK.ini", error)) {
+    return nullptr;
+  }
+  folder->library_ = host::PluginLibrary::open(folder->path_.string(), error);
+  if (folder->library_ == nullptr) return nullptr;
+  return folder;
+}
+
+PluginFolder::~PluginFolder() {
+  library_.reset();  // unload before the file goes
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
+void HostCalls::load() {
+  if (rec_) rec_->load();
+  e_.load();
+}
+std::int32_t HostCalls::getPluginVersion() {
+  if (rec_) rec_->getPluginVersion();
+  return e_.getPluginVersion();
+}
+void HostCalls::setVehicleSpec(const VehicleSpec& spec) {
+  if (rec_) rec_->setVehicleSpec(spec);
+  e_.setVehicleSpec(spec);
+}
+void HostCalls::initialize(std::int32_t brakeState) {
+  if (rec_) rec_->initialize(brakeState);
+  e_.initialize(brakeState);
+}
+Handles HostCalls::elapse(const VehicleState& state, std::int32_t* panel, std::int32_t* sound) {
+  if (rec_) rec_->elapse(state);
+  return e_.elapse(state, panel, sound);
+}
+void HostCalls::setPower(std::int32_t notch) {
+  if (rec_) rec_->setPower(notch);
+  e_.setPower(notch);
+}
+void HostCalls::setBrake(std::int32_t notch) {
+  if (rec_) rec_->setBrake(notch);
+  e_.setBrake(notch);
+}
+void HostCalls::setReverser(std::int32_t position) {
+  if (rec_) rec_->setReverser(position);
+  e_.setReverser(position);
+}
+void HostCalls::keyDown(std::int32_t key) {
+  if (rec_) rec_->keyDown(key);
+  e_.keyDown(key);
+}
+void HostCalls::keyUp(std::int32_t key) {
+  if (rec_) rec_->keyUp(key);
+  e_.keyUp(key);
+}
+void HostCalls::setSignal(std::int32_t aspect) {
+  if (rec_) rec_->setSignal(aspect);
+  e_.setSignal(aspect);
+}
+void HostCalls::setBeaconData(const BeaconData& beacon) {
+  if (rec_) rec_->setBeaconData(beacon);
+  e_.setBeaconData(beacon);
+}
+void HostCalls::dispose() {
+  if (rec_) rec_->dispose();
+  e_.dispose();
+}
+
+}  // namespace cabguard::sim

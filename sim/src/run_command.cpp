@@ -1,0 +1,199 @@
+// cabguard-sim run: the scenario through the plug-in, with its outputs.
+#include <iostream>
+#include <memory>
+#include <streambuf>
+#include <system_error>
+
+#include "commands.h"
+#include "output_file.h"
+#include "plot.h"
+#include "plugin_host.h"
+#include "progress.h"
+#include "scenario_reader.h"
+#include "simulation.h"
+#include "summary.h"
+#include "trace_csv.h"
+
+namespace cabguard::sim {
+namespace fs = std::filesystem;
+namespace {
+
+// A stream over a C file, for the call-log writer.
+class FileBuf : public std::streambuf {
+ public:
+  explicit FileBuf(std::FILE* f) : f_(f) {}
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (c == traits_type::eof()) return traits_type::not_eof(c);
+    return std::fputc(c, f_) == EOF ? traits_type::eof() : c;
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    return static_cast<std::streamsize>(std::fwrite(s, 1, static_cast<std::size_t>(n), f_));
+  }
+
+ private:
+  std::FILE* f_;
+};
+
+// A settings file: the flag's file, else the one in the settings folder,
+// else the one beside the scenario, else none (the plug-in's defaults).
+std::optional<fs::path> settingsFile(const std::optional<fs::path>& flag,
+                                     const std::optional<fs::path>& settingsDir,
+                                     const fs::path& scenario, const char* name) {
+  if (flag) return flag;
+  std::error_code ec;
+  const fs::path dir = settingsDir ? *settingsDir : scenario.parent_path();
+  const fs::path candidate = (dir.empty() ? fs::path(".") : dir) / name;
+  if (fs::is_regular_file(candidate, ec)) return candidate;
+  return std::nullopt;
+}
+
+bool openOutput(std::unique_ptr<OutputFile>& slot, const std::optional<fs::path>& target,
+                std::ostream& err) {
+  if (!target) return true;
+  slot = std::make_unique<OutputFile>(*target);
+  if (!slot->ok()) {
+    err << "cabguard-sim: " << slot->error() << "\n";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int runCommand(const RunOptions& options, std::ostream& out, std::ostream& err) {
+  const ScenarioRead read = readScenario(options.scenario);
+  if (!read.scenario) {
+    err << formatProblem(options.scenario, read.problems.front()) << "\n";
+    if (read.problems.size() > 1) {
+      err << "(" << read.problems.size() - 1 << " more; cabguard-sim validate lists them all)\n";
+    }
+    return kExitBadInput;
+  }
+  const Scenario& scenario = *read.scenario;
+
+  std::error_code ec;
+  if (!fs::is_regular_file(options.library, ec)) {
+    err << options.library.string() << ": no such plug-in library\n";
+    return kExitBadInput;
+  }
+  if (options.settingsDir && !fs::is_directory(*options.settingsDir, ec)) {
+    err << options.settingsDir->string() << ": no such folder\n";
+    return kExitBadInput;
+  }
+  PluginSetup setup;
+  setup.library = options.library;
+  setup.zemka = settingsFile(options.zemka, options.settingsDir, options.scenario, "ZEMKA.ini");
+  setup.tovrik = settingsFile(options.tovrik, options.settingsDir, options.scenario, "TOVRIK.ini");
+  for (const auto& file : {setup.zemka, setup.tovrik}) {
+    if (file && !fs::is_regular_file(*file, ec)) {
+      err << file->string() << ": no such settings file\n";
+      return kExitBadInput;
+    }
+  }
+
+  std::optional<fs::path> tracePath = options.trace;
+  std::optional<fs::path> plotPath = options.plot;
+  if (options.outputDir) {
+    if (!fs::is_directory(*options.outputDir, ec)) {
+      err << options.outputDir->string() << ": no such folder\n";
+      return kExitBadInput;
+    }
+    const std::string stem = options.scenario.stem().string();
+    if (!tracePath) tracePath = *options.outputDir / (stem + ".csv");
+    if (!plotPath) plotPath = *options.outputDir / (stem + ".svg");
+  }
+  std::unique_ptr<OutputFile> traceFile, plotFile, recordFile;
+  if (!openOutput(traceFile, tracePath, err) || !openOutput(plotFile, plotPath, err) ||
+      !openOutput(recordFile, options.record, err)) {
+    return kExitBadInput;
+  }
+
+  std::string error;
+  const std::unique_ptr<PluginFolder> plugin = PluginFolder::create(setup, error);
+  if (plugin == nullptr) {
+    err << "cabguard-sim: " << error << "\n";
+    return kExitBadInput;
+  }
+
+  // The plot reads a trace; without --trace it gets one of its own.
+  std::unique_ptr<OutputFile> plotTrace;
+  const bool drawing = plotFile != nullptr && gnuplotAvailable();
+  if (plotFile != nullptr && !drawing) {
+    err << "cabguard-sim: warning: gnuplot is not installed, so no plot is drawn "
+           "(scripts/install-deps.sh installs it)\n";
+  }
+  if (drawing && traceFile == nullptr) {
+    plotTrace = std::make_unique<OutputFile>(plugin->path() / "trace.csv");
+    if (!plotTrace->ok()) {
+      err << "cabguard-sim: " << plotTrace->error() << "\n";
+      return kExitFailed;
+    }
+  }
+
+  Summary summary;
+  std::vector<FrameObserver*> observers{&summary};
+  std::unique_ptr<TraceWriter> trace;
+  if (traceFile) trace = std::make_unique<TraceWriter>(traceFile->file());
+  if (plotTrace) trace = std::make_unique<TraceWriter>(plotTrace->file());
+  if (trace) observers.push_back(trace.get());
+
+  std::unique_ptr<FileBuf> recordBuf;
+  std::unique_ptr<std::ostream> recordStream;
+  std::unique_ptr<host::CallLogWriter> recorder;
+  if (recordFile) {
+    recordBuf = std::make_unique<FileBuf>(recordFile->file());
+    recordStream = std::make_unique<std::ostream>(recordBuf.get());
+    recorder = std::make_unique<host::CallLogWriter>(*recordStream);
+    recorder->comment("cabguard-sim " + scenario.name + " (" + options.scenario.string() + ")");
+  }
+
+  HostCalls calls(plugin->exports(), recorder.get());
+  ProgressBar bar(!options.quiet);
+  const RunResult result =
+      runScenario(scenario, calls, observers, [&](double f) { bar.update(f); });
+  bar.finish();
+  if (recordStream) recordStream->flush();
+  if (result.pluginVersion != kPluginInterfaceVersion) {
+    err << "cabguard-sim: warning: the plug-in reports interface version " << result.pluginVersion
+        << ", not " << kPluginInterfaceVersion << "\n";
+  }
+
+  if (traceFile && !traceFile->close()) {
+    err << "cabguard-sim: " << traceFile->error() << "\n";
+    return kExitFailed;
+  }
+  if (plotTrace && !plotTrace->close()) {
+    err << "cabguard-sim: " << plotTrace->error() << "\n";
+    return kExitFailed;
+  }
+  if (drawing) {
+    const fs::path data = traceFile ? traceFile->temporaryPath() : plotTrace->temporaryPath();
+    if (!plotFile->close()) {
+      err << "cabguard-sim: " << plotFile->error() << "\n";
+      return kExitFailed;
+    }
+    const PlotOutcome plot =
+        drawPlot(scenario, data, result.frames, plotFile->temporaryPath(), plugin->path());
+    if (plot.status != PlotStatus::Drawn) {
+      err << "cabguard-sim: " << plot.message << "\n";
+      return kExitFailed;
+    }
+  }
+  for (OutputFile* f : {traceFile.get(), drawing ? plotFile.get() : nullptr, recordFile.get()}) {
+    if (f != nullptr && !f->commit()) {
+      err << "cabguard-sim: " << f->error() << "\n";
+      return kExitFailed;
+    }
+  }
+  if (!options.quiet) {
+    printSummary(out, scenario, summary);
+    if (traceFile) out << "trace: " << traceFile->target().string() << "\n";
+    if (drawing) out << "plot: " << plotFile->target().string() << "\n";
+    if (recordFile) out << "call log: " << recordFile->target().string() << "\n";
+  }
+  return kExitOk;
+}
+
+}  // namespace cabguard::sim

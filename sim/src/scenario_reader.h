@@ -1,0 +1,26 @@
+// Reads a scenario file. Every problem found is listed with the place where
+// it stands (a JSON pointer, or the line and column of a syntax error).
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "json_fields.h"
+#include "scenario.h"
+
+namespace cabguard::sim {
+
+struct ScenarioRead {
+  std::optional<Scenario> scenario;  // only when there are no problems
+  std::vector<Problem> problems;
+};
+
+ScenarioRead readScenario(const std::filesystem::path& file);
+ScenarioRead parseScenario(const std::string& text, const std::filesystem::path& file);
+
+// "FILE: WHERE: WHAT", the form of every input error of the tool.
+std::string formatProblem(const std::filesystem::path& file, const Problem& problem);
+
+}  // namespace cabguard::sim
