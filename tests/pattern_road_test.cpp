@@ -185,7 +185,9 @@ TEST(PatternRoad, StartDelayAfterReturningToPatternMode) {
   for (int i = 0; i < 80; ++i) {
     rig.frame(0.0F);
     if (rig.out.brake == kServiceNotch) ++braked;
-    if (i > 0 && i < 40) EXPECT_EQ(rig.out.brake, kServiceNotch) << i;
+    if (i > 0 && i < 40) {
+      EXPECT_EQ(rig.out.brake, kServiceNotch) << i;
+    }
   }
   EXPECT_GT(braked, 40);
   EXPECT_LT(braked, 50);  // the 5 s less the frames spent in the other mode
