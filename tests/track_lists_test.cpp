@@ -253,7 +253,9 @@ TEST_F(Displays, ScalesOutOfRangeGiveDarkBarsInsteadOfAFault) {
     c.updateDistanceDisplays();
     EXPECT_EQ(c.distanceBars[0], k.firstBar) << k.secNum << " " << k.stpSecNum;
     EXPECT_EQ(c.distanceBars[10], k.stopBar) << k.secNum << " " << k.stpSecNum;
-    if (k.secNum == 0) EXPECT_EQ(sectionBars(), (Five{0, 0, 0, 0, 0}));
+    if (k.secNum == 0) {
+      EXPECT_EQ(sectionBars(), (Five{0, 0, 0, 0, 0}));
+    }
   }
 }
 
