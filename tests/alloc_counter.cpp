@@ -18,7 +18,14 @@
 #endif
 
 #if defined(CABGUARD_ASAN)
+#if __has_include(<sanitizer/allocator_interface.h>)
 #include <sanitizer/allocator_interface.h>
+#else
+// GCC ships the sanitizer runtime with this hook but not its header.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(
+    void (*malloc_hook)(const volatile void*, std::size_t),
+    void (*free_hook)(const volatile void*));
+#endif
 #endif
 
 namespace {
@@ -71,15 +78,6 @@ void* allocateAligned(std::size_t size, std::align_val_t align) {
   }
 }
 
-template <typename F>
-void* noThrow(F f) noexcept {
-  try {
-    return f();
-  } catch (...) {
-    return nullptr;
-  }
-}
-
 }  // namespace
 
 void* operator new(std::size_t size) {
@@ -89,10 +87,18 @@ void* operator new[](std::size_t size) {
   return allocate(size);
 }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  return noThrow([size] { return allocate(size); });
+  try {
+    return allocate(size);
+  } catch (...) {
+    return nullptr;
+  }
 }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  return noThrow([size] { return allocate(size); });
+  try {
+    return allocate(size);
+  } catch (...) {
+    return nullptr;
+  }
 }
 void* operator new(std::size_t size, std::align_val_t align) {
   return allocateAligned(size, align);
@@ -101,10 +107,18 @@ void* operator new[](std::size_t size, std::align_val_t align) {
   return allocateAligned(size, align);
 }
 void* operator new(std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
-  return noThrow([size, align] { return allocateAligned(size, align); });
+  try {
+    return allocateAligned(size, align);
+  } catch (...) {
+    return nullptr;
+  }
 }
 void* operator new[](std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
-  return noThrow([size, align] { return allocateAligned(size, align); });
+  try {
+    return allocateAligned(size, align);
+  } catch (...) {
+    return nullptr;
+  }
 }
 void operator delete(void* p) noexcept {
   std::free(p);
