@@ -13,7 +13,10 @@ namespace fs = std::filesystem;
 OutputFile::OutputFile(fs::path target) : target_(std::move(target)) {
   fs::path dir = target_.parent_path();
   if (dir.empty()) dir = ".";
-  std::string pattern = (dir / ("." + target_.filename().string() + ".partial-XXXXXX")).string();
+  std::string name = ".";
+  name += target_.filename().string();
+  name += ".partial-XXXXXX";
+  std::string pattern = (dir / name).string();
   const int fd = mkstemp(pattern.data());
   if (fd < 0) {
     error_ = "cannot write " + target_.string() + ": " + std::strerror(errno);

@@ -1,0 +1,99 @@
+// One hour of driving at 60 frames per second through the loaded plug-in:
+// the whole host loop (physics, driver, beacons, signals, Elapse), with and
+// without writing the trace.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+
+#include "commands.h"
+#include "plugin_host.h"
+#include "simulation.h"
+#include "summary.h"
+#include "trace_csv.h"
+
+namespace cabguard::sim {
+namespace {
+
+// An hour along a line with a restriction and its release every 2 km, the
+// driver keeping 90 km/h between them and 40 km/h through them.
+Scenario hourScenario() {
+  Scenario s;
+  s.name = "one hour";
+  s.vehicle.brakeNotches = 8;
+  s.vehicle.brakeDecelerations = {0.6, 1.2, 1.8, 2.4, 2.8, 3.2, 3.6, 4.0};
+  s.vehicle.emergencyDeceleration = 4.8;
+  s.vehicle.powerAccelerations = {0.8, 1.4, 2.0, 2.6};
+  s.vehicle.resistanceConstant = 0.03;
+  s.vehicle.resistanceQuadratic = 0.000015;
+  for (int km = 0; km < 120; km += 2) {
+    const double at = km * 1000.0;
+    Beacon limit;
+    limit.position = at + 100.0;
+    limit.type = 6;
+    limit.data = 600 * 1000 + 45;  // 45 km/h from 600 m on
+    Beacon release;
+    release.position = at + 1100.0;
+    release.type = 16;
+    s.route.beacons.push_back(limit);
+    s.route.beacons.push_back(release);
+    s.driver.profile.push_back({at, 90.0});
+    s.driver.profile.push_back({at + 690.0, 40.0});
+    s.driver.profile.push_back({at + 1100.0, 90.0});
+  }
+  s.end.time = 3600.0;
+  return s;
+}
+
+class NullTrace {
+ public:
+  NullTrace() : f_(std::fopen("/dev/null", "w")) {}
+  ~NullTrace() { std::fclose(f_); }
+  std::FILE* get() { return f_; }
+
+ private:
+  std::FILE* f_;
+};
+
+void runHour(benchmark::State& state, bool trace) {
+  const Scenario scenario = hourScenario();
+  std::string error;
+  const auto folder = PluginFolder::create({defaultLibrary(), std::nullopt, std::nullopt}, error);
+  if (folder == nullptr) throw std::runtime_error(error);
+  NullTrace sink;
+  std::int64_t frames = 0;
+  double distance = 0.0;
+  for (auto _ : state) {
+    HostCalls calls(folder->exports(), nullptr);
+    Summary summary;
+    std::vector<FrameObserver*> observers{&summary};
+    std::unique_ptr<TraceWriter> writer;
+    if (trace) {
+      writer = std::make_unique<TraceWriter>(sink.get());
+      observers.push_back(writer.get());
+    }
+    frames = runScenario(scenario, calls, observers).frames;
+    // The frames go through the loaded library, which no optimizer sees
+    // into, so nothing here can be left out.
+    distance = summary.endPosition;
+  }
+  state.counters["frames"] = static_cast<double>(frames);
+  state.counters["km"] = distance / 1000.0;
+  state.SetItemsProcessed(state.iterations() * frames);
+}
+
+void BM_OneHourAt60Fps(benchmark::State& state) {
+  runHour(state, false);
+}
+void BM_OneHourAt60FpsWithTrace(benchmark::State& state) {
+  runHour(state, true);
+}
+
+BENCHMARK(BM_OneHourAt60Fps)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneHourAt60FpsWithTrace)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace cabguard::sim
+
+BENCHMARK_MAIN();
