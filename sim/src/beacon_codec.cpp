@@ -324,7 +324,7 @@ std::string describeBeacon(std::int32_t type, std::int32_t aspect, float distanc
                                                 : type == 18 ? 3
                                                              : 4);
     case 21:
-      return format("15 km/h for %d m (length from the distance)", truncToInt(distance));
+      return format("line speed 15 km/h, slot 7 length %d m", truncToInt(distance));
     case 25:
       return "track data withdrawn: all pattern targets back to the line maximum";
     case 3106:
