@@ -27,7 +27,7 @@ bool CallExecutor::execute(const Call& call) {
       appendInt(output_, e.getPluginVersion());
       return true;
     case CallKind::SetVehicleSpec:
-      e.setVehicleSpec(call.spec);
+      e.setVehicleSpec(call.vehicle);
       return false;
     case CallKind::Initialize:
       e.initialize(call.value);

@@ -189,11 +189,11 @@ LineKind parseCallLine(std::string_view line, Call& call, std::string& error) {
       break;
     case CallKind::SetVehicleSpec:
       if (args != 5) return wrongCount("5 arguments");
-      integer(parsed.spec.brakeNotches);
-      integer(parsed.spec.field1);
-      integer(parsed.spec.field2);
-      integer(parsed.spec.field3);
-      integer(parsed.spec.field4);
+      integer(parsed.vehicle.brakeNotches);
+      integer(parsed.vehicle.field1);
+      integer(parsed.vehicle.field2);
+      integer(parsed.vehicle.field3);
+      integer(parsed.vehicle.field4);
       break;
     case CallKind::Elapse:
       if (args != 3 && args != 9) return wrongCount("3 or 9 arguments");
@@ -236,11 +236,11 @@ std::string formatCall(const Call& call) {
     case CallKind::DoorClose:
       break;
     case CallKind::SetVehicleSpec:
-      add(std::to_string(call.spec.brakeNotches));
-      add(std::to_string(call.spec.field1));
-      add(std::to_string(call.spec.field2));
-      add(std::to_string(call.spec.field3));
-      add(std::to_string(call.spec.field4));
+      add(std::to_string(call.vehicle.brakeNotches));
+      add(std::to_string(call.vehicle.field1));
+      add(std::to_string(call.vehicle.field2));
+      add(std::to_string(call.vehicle.field3));
+      add(std::to_string(call.vehicle.field4));
       break;
     case CallKind::Elapse: {
       add(formatFloating(call.state.location));
@@ -279,10 +279,10 @@ void CallLogWriter::comment(std::string_view text) {
   out_ << line << '\n';
 }
 
-void CallLogWriter::setVehicleSpec(const VehicleSpec& spec) {
+void CallLogWriter::setVehicleSpec(const VehicleSpec& vehicle) {
   Call call;
   call.kind = CallKind::SetVehicleSpec;
-  call.spec = spec;
+  call.vehicle = vehicle;
   write(call);
 }
 

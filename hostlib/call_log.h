@@ -50,7 +50,7 @@ const char* callName(CallKind kind);
 struct Call {
   CallKind kind = CallKind::Load;
   std::int32_t value = 0;  // the single integer argument
-  VehicleSpec spec{};
+  VehicleSpec vehicle{};
   VehicleState state{};
   BeaconData beacon{};
 };
@@ -78,7 +78,7 @@ class CallLogWriter {
   void load() { simple(CallKind::Load); }
   void dispose() { simple(CallKind::Dispose); }
   void getPluginVersion() { simple(CallKind::GetPluginVersion); }
-  void setVehicleSpec(const VehicleSpec& spec);
+  void setVehicleSpec(const VehicleSpec& vehicle);
   void initialize(std::int32_t brakeState) { withValue(CallKind::Initialize, brakeState); }
   void elapse(const VehicleState& state);
   void setPower(std::int32_t notch) { withValue(CallKind::SetPower, notch); }

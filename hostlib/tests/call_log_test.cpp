@@ -107,8 +107,8 @@ TEST(CallLogFloats, StrtodFormsRoundedOnceToTheParameterType) {
 TEST(CallLogLines, ShapeOfEveryCall) {
   Call c = parseOk("SetVehicleSpec 8 1 2 3 4");
   EXPECT_EQ(c.kind, CallKind::SetVehicleSpec);
-  EXPECT_EQ(c.spec.brakeNotches, 8);
-  EXPECT_EQ(c.spec.field4, 4);
+  EXPECT_EQ(c.vehicle.brakeNotches, 8);
+  EXPECT_EQ(c.vehicle.field4, 4);
 
   c = parseOk("\tElapse 1.5 2 3 4 5 6 7 8 -9\r");
   EXPECT_EQ(c.kind, CallKind::Elapse);

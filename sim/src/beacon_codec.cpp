@@ -137,20 +137,20 @@ EncodeResult encodeWord(std::int32_t type, const FieldValues& fields) {
   const BeaconKind* kind = findBeaconKind(type);
   if (kind == nullptr) return {std::nullopt, format("type %d carries no data word", type)};
   for (const auto& [name, value] : fields) {
-    const WordField* spec = nullptr;
+    const WordField* field = nullptr;
     for (const WordField& f : kind->fields) {
-      if (f.name == name) spec = &f;
+      if (f.name == name) field = &f;
     }
-    if (spec == nullptr) {
+    if (field == nullptr) {
       std::string known;
       for (const WordField& f : kind->fields)
         known += (known.empty() ? "" : ", ") + f.name;
       return {std::nullopt, format("type %d has no field \"%s\" (its fields: %s)", type,
                                    name.c_str(), known.c_str())};
     }
-    if (value < spec->min || value > spec->max || value % spec->step != 0) {
+    if (value < field->min || value > field->max || value % field->step != 0) {
       return {std::nullopt, format("type %d: %s %lld is out of range (%s)", type, name.c_str(),
-                                   static_cast<long long>(value), rangeText(*spec).c_str())};
+                                   static_cast<long long>(value), rangeText(*field).c_str())};
     }
   }
   for (const WordField& f : kind->fields) {

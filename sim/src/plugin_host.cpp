@@ -58,9 +58,9 @@ std::int32_t HostCalls::getPluginVersion() {
   if (rec_) rec_->getPluginVersion();
   return e_.getPluginVersion();
 }
-void HostCalls::setVehicleSpec(const VehicleSpec& spec) {
-  if (rec_) rec_->setVehicleSpec(spec);
-  e_.setVehicleSpec(spec);
+void HostCalls::setVehicleSpec(const VehicleSpec& vehicle) {
+  if (rec_) rec_->setVehicleSpec(vehicle);
+  e_.setVehicleSpec(vehicle);
 }
 void HostCalls::initialize(std::int32_t brakeState) {
   if (rec_) rec_->initialize(brakeState);

@@ -48,7 +48,7 @@ class HostCalls {
 
   void load();
   std::int32_t getPluginVersion();
-  void setVehicleSpec(const VehicleSpec& spec);
+  void setVehicleSpec(const VehicleSpec& vehicle);
   void initialize(std::int32_t brakeState);
   Handles elapse(const VehicleState& state, std::int32_t* panel, std::int32_t* sound);
   void setPower(std::int32_t notch);

@@ -56,10 +56,10 @@ class Loop {
     RunResult result;
     calls_.load();
     result.pluginVersion = calls_.getPluginVersion();
-    const VehicleSpec spec{s_.vehicle.brakeNotches,
+    const VehicleSpec vehicle{s_.vehicle.brakeNotches,
                            static_cast<std::int32_t>(s_.vehicle.powerAccelerations.size()), 0, 0,
                            0};
-    calls_.setVehicleSpec(spec);
+    calls_.setVehicleSpec(vehicle);
     calls_.initialize(0);
 
     Notches returned = driver_;

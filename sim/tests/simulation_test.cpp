@@ -113,7 +113,7 @@ TEST_F(RecordedRun, CallsComeInTheHostsOrderOnTheFramesClock) {
   EXPECT_EQ(calls[0].kind, CallKind::Load);
   EXPECT_EQ(calls[1].kind, CallKind::GetPluginVersion);
   EXPECT_EQ(calls[2].kind, CallKind::SetVehicleSpec);
-  EXPECT_EQ(calls[2].spec.brakeNotches, 2);
+  EXPECT_EQ(calls[2].vehicle.brakeNotches, 2);
   EXPECT_EQ(calls[3].kind, CallKind::Initialize);
   EXPECT_EQ(calls.back().kind, CallKind::Dispose);
   // Every handle is reported before the first frame.

@@ -35,12 +35,12 @@ void Boundary::setLibraryDirectory(const char* directory) {
   }
 }
 
-void Boundary::setVehicleSpec(const VehicleSpec& spec) {
-  brakeNotchCount = spec.brakeNotches;
+void Boundary::setVehicleSpec(const VehicleSpec& vehicle) {
+  brakeNotchCount = vehicle.brakeNotches;
   // A host notch count of INT32_MAX would overflow; the emergency notch then
   // stays at the largest value.
-  emergencyNotch = addSaturated(spec.brakeNotches, 1);
-  controller.vehicleSpec = spec;
+  emergencyNotch = addSaturated(vehicle.brakeNotches, 1);
+  controller.vehicleSpec = vehicle;
 }
 
 void Boundary::initialize(const ProfileSource& source) {

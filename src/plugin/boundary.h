@@ -41,7 +41,7 @@ struct Boundary {
   // buffers leaves both paths empty, so the settings take their defaults.
   void setLibraryDirectory(const char* directory);
 
-  void setVehicleSpec(const VehicleSpec& spec);
+  void setVehicleSpec(const VehicleSpec& vehicle);
   void initialize(const ProfileSource& source);
   Handles elapse(const VehicleState& state, std::int32_t* panel, std::int32_t* sound);
   void setPower(std::int32_t notch) { driverHandles.power = notch; }

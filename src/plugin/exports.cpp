@@ -23,8 +23,8 @@ void CABGUARD_CALL Dispose() {}
 std::int32_t CABGUARD_CALL GetPluginVersion() {
   return kPluginInterfaceVersion;
 }
-void CABGUARD_CALL SetVehicleSpec(VehicleSpec spec) {
-  theBoundary().setVehicleSpec(spec);
+void CABGUARD_CALL SetVehicleSpec(VehicleSpec vehicle) {
+  theBoundary().setVehicleSpec(vehicle);
 }
 void CABGUARD_CALL Initialize(std::int32_t /*brakeState*/) {
   theBoundary().initialize(cabguard::platform::profileSource());

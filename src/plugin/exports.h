@@ -19,7 +19,7 @@ extern "C" {
 CABGUARD_EXPORT void CABGUARD_CALL Load();
 CABGUARD_EXPORT void CABGUARD_CALL Dispose();
 CABGUARD_EXPORT std::int32_t CABGUARD_CALL GetPluginVersion();
-CABGUARD_EXPORT void CABGUARD_CALL SetVehicleSpec(VehicleSpec spec);
+CABGUARD_EXPORT void CABGUARD_CALL SetVehicleSpec(VehicleSpec vehicle);
 CABGUARD_EXPORT void CABGUARD_CALL Initialize(std::int32_t brakeState);
 CABGUARD_EXPORT Handles CABGUARD_CALL Elapse(VehicleState state, std::int32_t* panel,
                                              std::int32_t* sound);
