@@ -3,6 +3,7 @@
 // that any plug-in pays per frame. scripts/bench.sh gives each figure as a
 // ratio to the floor of the same run.
 #include <benchmark/benchmark.h>
+#include <xmmintrin.h>
 
 #include <cmath>
 #include <cstdio>
@@ -14,6 +15,8 @@
 
 namespace cabguard::bench {
 namespace {
+
+constexpr unsigned kFlushToZero = 0x8000;
 
 // One plug-in instance per process, as in a host.
 std::unique_ptr<LoadedPlugin> plugin;
@@ -89,16 +92,20 @@ void BM_Beacon(benchmark::State& state) {
 BENCHMARK(BM_Beacon)->Arg(6)->Arg(3)->Arg(5002);
 
 // Values passing through tiny numbers. Each frame takes the next speed of a
-// decaying sequence of 23 halvings and starts over: kind 0 from 2^-20 (all
-// arithmetic normal), kind 1 from 2^-127 (float speeds below the smallest
-// normal float), kind 2 as kind 0 with reaction times of 1e-300 s, so the
-// reaction distances are doubles below the smallest normal double. The
-// first segment boundary lies 1e-40 m ahead in kinds 1 and 2. Arguments:
-// mode, kind.
+// decaying sequence of 23 halvings and starts over: kind 0 from 2^-20 km/h
+// (all arithmetic normal), kind 1 from 2^-127 (float speeds below the
+// smallest normal float); kinds 2 and 3 with reaction times of 1e-300 s,
+// kind 2 from 2^-20 (the reaction distances are doubles below the smallest
+// normal double) and kind 3, its control, from 2^0 (the same arithmetic on
+// normal doubles). The first segment boundary lies 1e-40 m ahead in kinds 1
+// to 3. Kind 4 is kind 2 with flush-to-zero set in the SSE control register
+// while it runs: the cure a frame could apply around its own work (not
+// denormals-are-zero, which would read a tiny host speed as 0 and so change
+// what the plug-in does). Arguments: mode, kind.
 void BM_Tiny(benchmark::State& state) {
   const int mode = static_cast<int>(state.range(0));
   const int kind = static_cast<int>(state.range(1));
-  if (kind == 2) {
+  if (kind >= 2) {
     plugin->writeSettings("ZEMKA.ini",
                           "[SetSpec]\nRTimeB4=1e-300\nRTimeB5=1e-300\nRTimeB6=1e-300\n"
                           "RTimeB7=1e-300\nRTimeEB=1e-300\n");
@@ -107,7 +114,7 @@ void BM_Tiny(benchmark::State& state) {
   TrackData data;
   if (kind != 0) data.firstBoundary = 1e-40F;
   std::array<float, 23> speeds{};
-  const int top = kind == 1 ? -127 : -20;
+  const int top = kind == 1 ? -127 : (kind == 3 ? 0 : -20);
   for (int i = 0; i < 23; ++i)
     speeds[static_cast<std::size_t>(i)] = std::ldexp(1.0F, top - i);
   host->start(mode, data);
@@ -115,15 +122,18 @@ void BM_Tiny(benchmark::State& state) {
     state.SkipWithError("mode not reached");
   } else {
     std::size_t i = 0;
+    const unsigned csr = _mm_getcsr();
+    if (kind == 4) _mm_setcsr(csr | kFlushToZero);
     for (auto _ : state) {
       benchmark::DoNotOptimize(host->frame(speeds[i], kFrameMs));
       i = i + 1 == speeds.size() ? 0 : i + 1;
     }
+    _mm_setcsr(csr);
   }
   plugin->writeSettings("ZEMKA.ini", "");
   plugin->writeSettings("TOVRIK.ini", "");
 }
-BENCHMARK(BM_Tiny)->ArgsProduct({{0, 3}, {0, 1, 2}});
+BENCHMARK(BM_Tiny)->ArgsProduct({{0, 3}, {0, 1, 2, 3, 4}});
 
 }  // namespace
 }  // namespace cabguard::bench
