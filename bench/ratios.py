@@ -20,7 +20,7 @@ def main(path):
     if not floor:
         sys.exit("no floor in " + path)
     print(f"{'benchmark':28} {'ns':>10} {'x floor':>9}")
-    for name, t in times.items():
+    for name, t in sorted(times.items()):
         if t is None:
             print(f"{name:28} {'error':>10}")
         else:
