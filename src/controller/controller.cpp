@@ -11,6 +11,28 @@ Controller::Controller() {
   driverHandlesRef = &unboundHandles_;
 }
 
+void Controller::clearPatternTables() {
+  for (int c = 0; c < kChannels; ++c) {
+    slotTargetSpeed[c].fill(patternSpeed);
+    slotGradient[c].fill(0.0);
+    slotDistance[c].fill(0.0);
+    slotLength[c].fill(0.0);
+    slotBrakeCurve[c].fill(patternSpeed + 10.0);
+    slotWarningCurve[c].fill(patternSpeed + 5.0);
+    patternReleaseSpeed[c] = patternSpeed;
+  }
+}
+
+void Controller::darkenPatternLamps() {
+  patternNotReadyLamp = 0;
+  patternOnLamp = 0;
+  patternEmergencyLamp = 0;
+  patternBrakeLamp = 0;
+  patternApproachLamp = 0;
+  trackDataLamp = 0;
+  overrideLamp = 0;
+}
+
 void Controller::bind(std::int32_t& frameTime, VehicleState& state, Handles& driverHandles) {
   frameTimeRef = &frameTime;
   vehicleStateRef = &state;
@@ -83,15 +105,7 @@ void Controller::reset() {
   soundRequest.fill(kSoundSilence);
 
   // 6. Cleared pattern tables.
-  for (int c = 0; c < kChannels; ++c) {
-    slotTargetSpeed[c].fill(patternSpeed);
-    slotGradient[c].fill(0.0);
-    slotDistance[c].fill(0.0);
-    slotLength[c].fill(0.0);
-    slotBrakeCurve[c].fill(patternSpeed + 10.0);
-    slotWarningCurve[c].fill(patternSpeed + 5.0);
-    patternReleaseSpeed[c] = patternSpeed;
-  }
+  clearPatternTables();
 
   // 7. Lamps and displays.
   patternNotReadyLamp = 0;

@@ -99,6 +99,12 @@ class Controller {
   // patternSpeed, so the settings must have been read first.
   void reset();
 
+  // Every slot of both channels back to its cleared value, and the release
+  // speeds to patternSpeed (at Initialize and while the start delay runs).
+  void clearPatternTables();
+  // The seven mode-0 lamps off (mode-0 cut-out, or another mode active).
+  void darkenPatternLamps();
+
   // ---- Per-frame cycle (one Elapse) --------------------------------------
   void runCycle();
   // Brake and power notches for this frame from the driver's positions and

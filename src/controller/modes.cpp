@@ -48,13 +48,7 @@ void Controller::stepChannel(int k) {
       if (patternOn) {
         updatePattern(k);
       } else {
-        patternNotReadyLamp = 0;
-        patternOnLamp = 0;
-        patternEmergencyLamp = 0;
-        patternBrakeLamp = 0;
-        patternApproachLamp = 0;
-        trackDataLamp = 0;
-        overrideLamp = 0;
+        darkenPatternLamps();
         leavePatternMode();
       }
       break;
@@ -147,13 +141,7 @@ void Controller::commitMode() {
   activeMode = channelMode[0];
 
   if (activeMode != kPatternMode) {
-    patternNotReadyLamp = 0;
-    patternOnLamp = 0;
-    patternEmergencyLamp = 0;
-    patternBrakeLamp = 0;
-    patternApproachLamp = 0;
-    trackDataLamp = 0;
-    overrideLamp = 0;
+    darkenPatternLamps();
     soundRequest[kPatternBell] = kSoundSilence;
   }
   if (activeMode == kPatternMode || activeMode == kSectionMode) {

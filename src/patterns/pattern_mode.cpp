@@ -30,15 +30,7 @@ void Controller::updatePattern(int c) {
     patternEmergencyOk[c] = true;
     patternServiceOk[c] = false;
     timer(kOverrideTime) = 0;
-    for (int ch = 0; ch < kChannels; ++ch) {
-      slotTargetSpeed[ch].fill(patternSpeed);
-      slotGradient[ch].fill(0.0);
-      slotDistance[ch].fill(0.0);
-      slotLength[ch].fill(0.0);
-      slotBrakeCurve[ch].fill(patternSpeed + kCurveMargin);
-      slotWarningCurve[ch].fill(patternSpeed + kWarningBelowTarget);
-      patternReleaseSpeed[ch] = patternSpeed;
-    }
+    clearPatternTables();
     return;
   }
 
