@@ -32,7 +32,7 @@ void runFrames(benchmark::State& state, int mode, const TrackData& data) {
     return;
   }
   int n = 0;
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     benchmark::DoNotOptimize(host->frame(kRunSpeed, kFrameMs));
     if (++n == kRefeedFrames) {
       state.PauseTiming();
@@ -49,7 +49,7 @@ void BM_Floor(benchmark::State& state) {
   std::array<std::int32_t, 32> sound{};
   VehicleState vs{};
   vs.speed = kRunSpeed;
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     vs.timeMs += kFrameMs;
     benchmark::DoNotOptimize(floorElapse(vs, panel.data(), sound.data()));
   }
@@ -86,7 +86,7 @@ void BM_Beacon(benchmark::State& state) {
   }
   const std::int32_t data = type == 6 ? 600 * 1000 + 45 : 12;
   const float distance = type == 5002 ? 300.0F : 900.0F;
-  for (auto _ : state)
+  for ([[maybe_unused]] auto _ : state)
     host->beacon(type, 3, distance, data);
 }
 BENCHMARK(BM_Beacon)->Arg(6)->Arg(3)->Arg(5002);
@@ -124,7 +124,7 @@ void BM_Tiny(benchmark::State& state) {
     std::size_t i = 0;
     const unsigned csr = _mm_getcsr();
     if (kind == 4) _mm_setcsr(csr | kFlushToZero);
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
       benchmark::DoNotOptimize(host->frame(speeds[i], kFrameMs));
       i = i + 1 == speeds.size() ? 0 : i + 1;
     }
