@@ -1,0 +1,242 @@
+#!/usr/bin/env python3
+"""An independent executable model of the protection's behaviour, for
+differential testing against the plug-in.
+
+    cabguard_model.py SETTINGS_DIR [LOG]
+
+Reads a call log (the replayer's format) and prints what the replayer prints:
+`V <version>` for GetPluginVersion and `E <handles> | <256 panel> | <32 sound>`
+for every Elapse.
+"""
+
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from controller import Controller, Host  # noqa: E402
+from numeric import add32, f32, imod, wrap32  # noqa: E402
+from settings import Settings  # noqa: E402
+from track import apply_signal_aspect, set_beacon_data  # noqa: E402
+
+FILL = 1515870810
+
+
+def parse_int(text):
+    s = text.strip()
+    sign = 1
+    if s[:1] in "+-":
+        sign = -1 if s[0] == "-" else 1
+        s = s[1:]
+    if s[:2].lower() == "0x":
+        n = int(s[2:], 16)
+    elif len(s) > 1 and s[0] == "0":
+        n = int(s, 8)
+    else:
+        n = int(s, 10)
+    return wrap32(sign * n)
+
+
+def parse_float(text):
+    s = text.strip()
+    try:
+        return float(s)
+    except ValueError:
+        body = s.lstrip("+-")
+        value = float.fromhex(body)
+        return -value if s.startswith("-") else value
+
+
+class Plugin:
+    """The sixteen entry points over one controller."""
+
+    def __init__(self, settings_dir):
+        self.settings_dir = settings_dir
+        self.h = Host()
+        self.ctl = Controller(self.h)
+
+    def set_vehicle_spec(self, spec):
+        self.h.brakeNotchCount = spec[0]
+        self.h.emergencyNotch = add32(spec[0], 1)
+        self.ctl.vehicleSpec = list(spec)
+
+    def initialize(self):
+        s = Settings(self.settings_dir)
+        self.ctl.apply_settings(s)
+        self.h.spd5k = s.spd5k
+        self.ctl.reset()
+        self.h.previousTimeMs = 0
+        self.h.pending = [120, 0, 0]
+
+    def key_down(self, key):
+        c = self.ctl
+        if key == 3:
+            c.releaseKeyA = c.releaseKeyB = True
+        elif key == 7:
+            c.selectSectionKey = True
+        elif key == 8:
+            c.selectCodeKey = True
+        elif key == 9:
+            c.selectPatternKey = True
+        elif key == 10:
+            c.selectRestrictedKey = True
+        elif key == 12:
+            c.lowSpeedKey = not c.lowSpeedKey
+        elif key == 13:
+            c.modesCutOutKey = not c.modesCutOutKey
+        elif key == 14:
+            c.overrideKey = True
+        elif key == 15:
+            c.patternCutOutKey = not c.patternCutOutKey
+
+    def key_up(self, key):
+        c = self.ctl
+        if key in (2, 14):
+            c.overrideKey = False
+        elif key == 3:
+            c.releaseKeyA = c.releaseKeyB = False
+        elif key == 7:
+            c.selectSectionKey = False
+        elif key == 8:
+            c.selectCodeKey = False
+        elif key == 9:
+            c.selectPatternKey = False
+        elif key == 10:
+            c.selectRestrictedKey = False
+
+    def elapse(self, speed, time):
+        h, c = self.h, self.ctl
+        h.speed = speed
+        h.frameTimeMs = wrap32(time - h.previousTimeMs)
+        h.previousTimeMs = time
+        h.currentSpeed = speed
+        c.run_cycle()
+        brake, power, reverser = h.driver
+        out = [brake, power, reverser, 0]
+        if not (c.codeEmergencyPermit and c.patternEmergencyPermit
+                and c.sectionEmergencyPermit):
+            out[0], out[1] = h.emergencyNotch, 0
+        elif not c.patternServicePermit and brake != h.emergencyNotch:
+            out[0], out[1] = h.brakeNotchCount, 0
+        elif (not c.codeServicePermit or not c.sectionB7Permit) and brake < 7:
+            out[0], out[1] = 7, 0
+        elif c.sectionB6Request and brake < 6:
+            out[0], out[1] = 6, 0
+        elif c.sectionB5Request and brake < 5:
+            out[0], out[1] = 5, 0
+        elif c.sectionB4Request and brake < 4:
+            out[0], out[1] = 4, 0
+        elif c.sectionB1Request and brake < 1:
+            out[0], out[1] = 1, 0
+        return out, self.panel(), self.sound()
+
+    def panel(self):
+        c = self.ctl
+        p = [FILL] * 256
+        cut = c.modesCutOutKey
+        code_mode = c.activeMode in (1, 2)
+        p[2] = c.patternOnLamp
+        p[3] = c.patternApproachLamp
+        p[4] = c.overrideLamp
+        p[5] = c.patternBrakeLamp
+        p[6] = c.trackDataLamp
+        p[7] = c.patternNotReadyLamp
+        p[8] = c.patternEmergencyLamp
+        for i in range(5):
+            p[18 - i] = c.distanceBars[i]
+            p[60 + i] = c.distanceBars[5 + i]
+            p[65 + i] = c.distanceDigits[i]
+        p[28] = c.distanceBars[10]
+        p[29] = c.sectionModeDisplay
+        p[30] = 0
+        for i in range(4):
+            p[31 + i] = c.crossingMarkers[i]
+        p[36] = int(code_mode)
+        p[37] = int(c.activeMode == 3)
+        p[52] = c.codeModeLamp
+        p[53] = 0 if cut else c.codeModeActive
+        p[54] = 0 if cut else c.restrictedModeActive
+        p[56] = 0 if cut else c.lowSpeedLamp
+        p[57] = c.codeServiceLamp
+        p[58] = c.codeEmergencyLamp
+        p[59] = int(cut and code_mode)
+        p[70] = c.codeLamps[0]
+        p[71] = c.codeLamps[1]
+        v = c.codeSpeedDisplay
+        r = imod(v, 5)
+        p[72] = v - r + 5 if self.h.spd5k and r > 0 else v
+        p[74] = c.sectionSpeedDisplay
+        p[76] = c.sectionAlarm
+        p[77] = int(c.sectionSpeedDisplay == 0)
+        p[78] = c.sectionWarningLamp
+        p[254] = c.activeMode
+        return p
+
+    def sound(self):
+        c = self.ctl
+        s = [FILL] * 32
+        out = c.soundOutput
+        s[4] = out[24]
+        s[5] = out[26]
+        s[6] = out[25]
+        s[25] = out[0]
+        s[26] = out[22]
+        s[27] = out[23]
+        s[28] = out[21]
+        s[29] = out[27]
+        s[30] = c.emergencyAlarmLoop
+        return s
+
+
+def run(settings_dir, lines, write):
+    plugin = Plugin(settings_dir)
+    h, c = plugin.h, plugin.ctl
+    for raw in lines:
+        line = raw.rstrip("\n").rstrip("\r").strip()
+        if not line or line.startswith("#"):
+            continue
+        parts = line.split()
+        name, args = parts[0], parts[1:]
+        if name == "GetPluginVersion":
+            write("V 131072")
+        elif name == "SetVehicleSpec":
+            plugin.set_vehicle_spec([parse_int(a) for a in args])
+        elif name == "Initialize":
+            plugin.initialize()
+        elif name == "Elapse":
+            speed = f32(parse_float(args[1]))
+            time = parse_int(args[2])
+            out, panel, sound = plugin.elapse(speed, time)
+            write("E %s | %s | %s" % (" ".join(map(str, out)), " ".join(map(str, panel)),
+                                      " ".join(map(str, sound))))
+        elif name == "SetPower":
+            h.driver[1] = parse_int(args[0])
+        elif name == "SetBrake":
+            h.driver[0] = parse_int(args[0])
+        elif name == "SetReverser":
+            h.driver[2] = parse_int(args[0])
+        elif name == "KeyDown":
+            plugin.key_down(parse_int(args[0]))
+        elif name == "KeyUp":
+            plugin.key_up(parse_int(args[0]))
+        elif name == "SetSignal":
+            apply_signal_aspect(c, parse_int(args[0]))
+        elif name == "SetBeaconData":
+            set_beacon_data(c, parse_int(args[0]), parse_int(args[1]),
+                            f32(parse_float(args[2])), parse_int(args[3]))
+        # Load, Dispose, HornBlow, DoorOpen, DoorClose: nothing
+
+
+def main(argv):
+    if len(argv) < 2:
+        sys.stderr.write("usage: cabguard_model.py SETTINGS_DIR [LOG]\n")
+        return 1
+    src = open(argv[2]) if len(argv) > 2 else sys.stdin
+    out = []
+    run(argv[1], src, out.append)
+    sys.stdout.write("".join(x + "\n" for x in out))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
