@@ -102,8 +102,8 @@ def run_both(build, pdir, text, log_path):
 
 
 def one_seed(args):
-    seed, build, root, keep = args
-    text, settings = random_logs.generate(seed)
+    seed, build, root, keep, extreme = args
+    text, settings = random_logs.generate(seed, extreme=extreme)
     pdir = plugin_dir(root, build, settings)
     log_path = os.path.join(root, "seed%d.log" % seed)
     real, model, rc, err = run_both(build, pdir, text, log_path)
@@ -124,6 +124,8 @@ def main():
     ap.add_argument("--build")
     ap.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
     ap.add_argument("--keep", help="copy the logs of failing seeds here")
+    ap.add_argument("--extreme", type=float, default=0.03,
+                    help="share of beacons with out-of-range fields")
     ap.add_argument("--log")
     ap.add_argument("--settings")
     a = ap.parse_args()
@@ -149,7 +151,7 @@ def main():
     root = tempfile.mkdtemp(prefix="cabguard-diff-")
     for name in random_logs.SETTINGS:
         plugin_dir(root, build, name)
-    jobs = [(s, build, root, a.keep) for s in range(a.first, a.first + a.seeds)]
+    jobs = [(s, build, root, a.keep, a.extreme) for s in range(a.first, a.first + a.seeds)]
     failing = 0
     frames = agree_total = 0
     with multiprocessing.Pool(a.jobs) as pool:

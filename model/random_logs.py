@@ -53,8 +53,8 @@ SETTINGS = {
         # ahead of every section
         "ZEMKA.ini": "MaxSpd=50\r\n; comment\r\n[SetSpec]\r\nMaxSpd=inf\r\n"
         "DecelerationB7=0x10\r\nDecelerationEB=1e999\r\nRTimeB4=nan\r\n"
-        "RTimeB5=-2.5\r\nRTimeB6=  3 5\r\nRTimeB7=1.2345678\r\n\r\n[Disp]\r\n"
-        "ZM_Sec_num=12abc\r\nZM_StpSec_num=  +7 \r\nZM_Crss_num=-7\r\nSpd5k=+3\r\n",
+        "RTimeB5=\" -2.5 \"\r\nRTimeB6=  3 5\r\nRTimeB7=1.2345678\r\n\r\n[Disp]\r\n"
+        "ZM_Sec_num=12abc\r\nZM_StpSec_num=0x10\r\nZM_Crss_num=-7\r\nSpd5k=+3\r\n",
         "TOVRIK.ini": "[MaxSpd]\r\nSpeed=1e2\r\n[SetSpec]\r\nDeceleration=-.5e1\r\n"
         "RTime=\r\n",
     },
@@ -84,8 +84,9 @@ def fmt(x):
 
 
 class Gen:
-    def __init__(self, seed):
+    def __init__(self, seed, extreme=0.03):
         self.r = random.Random(seed)
+        self.extreme_rate = extreme
         self.lines = []
         self.time = 0
         self.loc = 0.0
@@ -130,7 +131,7 @@ class Gen:
 
     def extreme(self, call):
         r = self.r
-        if r.random() < 0.03:
+        if r.random() < self.extreme_rate:
             call = list(call)
             if r.random() < 0.5:
                 call[3] = r.choice(["nan", "inf", "-inf", "3e9", "-3e9", "-0", "1e-40"])
@@ -225,7 +226,7 @@ class Gen:
         self.speed = self.next_speed(phase, dt)
         self.loc += self.speed / 3.6 * dt / 1000.0
         sp = self.speed
-        if r.random() < 0.002:
+        if r.random() < self.extreme_rate / 15:
             sp = r.choice([float("nan"), 1e30, -1e30, -0.0, float("inf"), -float("inf"),
                            1e-40, 3.4e38])
         self.emit("Elapse", fmt(self.loc), fmt(sp), self.time)
@@ -312,8 +313,10 @@ class Gen:
         return "\n".join(self.lines) + "\n"
 
 
-def generate(seed, frames=None):
-    g = Gen(seed)
+def generate(seed, frames=None, extreme=0.03):
+    """(log text, settings folder name) of one seed; extreme is the share of
+    beacons with out-of-range fields (a fifteenth of it for frame speeds)."""
+    g = Gen(seed, extreme)
     if frames is None:
         frames = g.r.randrange(200, 1500)
     text = g.build(frames)

@@ -1,55 +1,102 @@
 """Settings files read the way the host platform's private-profile reader
-reads simple INI files: sections and keys without regard to case, blanks
-around names and values dropped, text values cut to the buffer length."""
+reads INI files: sections and keys without regard to case, blanks around
+names and values dropped, matching quotes around a value removed, text values
+cut to the buffer length, integers read with an optional 0x/0o/0b prefix."""
 
 import os
 import re
 
 _NUMBER = re.compile(r"[ \t\n\v\f\r]*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?")
-_INTEGER = re.compile(r"[ \t]*([+-]?\d+)")
+_INT_BUFFER = 30
 
 
 def read_profile(path):
-    """{section: {key: value}} in lower case names; the first occurrence wins."""
-    sections = {}
+    """List of (lower-case section name, [(lower-case key, value or None)])."""
     try:
         with open(path, "rb") as f:
-            text = f.read().decode("latin-1")
+            data = f.read()
     except OSError:
-        return sections
-    current = None
-    for raw in text.splitlines():
-        line = raw.strip()
+        return []
+    if data.startswith(b"\xef\xbb\xbf"):
+        data = data[3:]
+    text = data.decode("latin-1")
+    sections = [("", [])]
+    for raw in re.split(r"\r\n|\r|\n", text):
+        line = raw.strip(" \t\v\f")
+        if not line or line.startswith(";"):
+            continue
         if line.startswith("["):
-            end = line.find("]")
-            name = line[1:end] if end >= 0 else line[1:]
-            current = sections.setdefault(name.strip().lower(), {})
-            continue
-        if current is None or "=" not in line:
-            continue
-        key, value = line.split("=", 1)
-        key = key.strip().lower()
-        if key and key not in current:
-            current[key] = value.strip()
+            end = line.rfind("]")
+            if end > 0:
+                sections.append((line[1:end].strip().lower(), []))
+                continue
+            # a header without its closing bracket is read as a key line
+        if "=" in line:
+            key, value = line.split("=", 1)
+            sections[-1][1].append((key.strip().lower(), value.strip(" \t\v\f")))
+        else:
+            sections[-1][1].append((line.lower(), None))
     return sections
 
 
+def _lookup(profile, section, key):
+    section, key = section.lower(), key.lower()
+    for name, entries in profile:
+        if name == section:
+            for k, v in entries:
+                if k == key:
+                    return v
+            return None
+    return None
+
+
+def _copy_entry(value, size):
+    """Copy into a buffer of size bytes, dropping matching quotes."""
+    quote = None
+    if value[:1] in ("'", '"') and len(value) > 1 and value[-1] == value[0]:
+        quote = value[0]
+        value = value[1:]
+    out = value[: size - 1]
+    if quote and size >= len(value):
+        out = out[:-1]
+    return out
+
+
 def profile_string(profile, section, key, default, size):
-    value = profile.get(section.lower(), {}).get(key.lower())
+    value = _lookup(profile, section, key)
     if value is None:
-        value = default
-    return value[: size - 1]
+        return default[: size - 1]
+    return _copy_entry(value, size)
 
 
 def profile_int(profile, section, key, default):
-    value = profile.get(section.lower(), {}).get(key.lower())
+    value = _lookup(profile, section, key)
     if value is None:
         return default
-    m = _INTEGER.match(value)
-    if not m:
-        return 0
-    n = int(m.group(1))
-    n &= 0xFFFFFFFF
+    text = _copy_entry(value, _INT_BUFFER)
+    if not text:
+        return default
+    i = 0
+    while i < len(text) and text[i] <= " ":
+        i += 1
+    negative = False
+    if i < len(text) and text[i] in "+-":
+        negative = text[i] == "-"
+        i += 1
+    base = 10
+    if text[i : i + 2] in ("0x", "0o", "0b"):
+        base = {"x": 16, "o": 8, "b": 2}[text[i + 1]]
+        i += 2
+    n = 0
+    while i < len(text):
+        try:
+            digit = int(text[i], base)
+        except ValueError:
+            break
+        n = (n * base + digit) & 0xFFFFFFFF
+        i += 1
+    if negative:
+        n = (-n) & 0xFFFFFFFF
     return n - 0x100000000 if n & 0x80000000 else n
 
 
