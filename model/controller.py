@@ -179,6 +179,7 @@ class Controller:
         self.secNum, self.stpSecNum, self.crssNum = 20, 50, 50
         self.vehicleSpec = [8, 5, 1, 7, 10]
         self.frameDistance = 0.0
+        self.sectionCurves = ()  # the chosen entry's curves at the last update
 
     # ------------------------------------------------------------------
     def apply_settings(self, s):
@@ -892,6 +893,7 @@ class Controller:
             b4 = curve(T, e7, clip(D - r * self.rTimeB4 - M - 5))
             b1 = curve(T, e7, clip(D - r * (self.rTimeB4 + 1) - M - 5))
             warn = curve(T, e7, clip(D - r * (self.rTimeB7 + 4.6) - M - 5))
+        self.sectionCurves = (eb, b7, b6, b5, b4, b1, warn)
         et = self.endTargetSpeed[c]
         tgt[0] = float(et) if et > 0 else 0.0
         if reverser == 1 and v < -5:

@@ -94,7 +94,9 @@ class Gen:
         self.notches = self.r.choice([4, 5, 7, 8, 8, 8, 9, 10])
         self.held = {}
         self.focus = self.r.choice(["pattern", "code", "restricted", "section",
-                                    "section", "mixed", "mixed"])
+                                    "section", "mixed", "mixed", "chaos"])
+        # a chaos run has five times the events of the others
+        self.busy = 5 if self.focus == "chaos" else 1
         self.settings = self.r.choice(
             ["default", "default", "tuned", "odd", "edge", "wide", "texts", "negative"])
 
@@ -108,7 +110,7 @@ class Gen:
                       3106, 3107, 3108, 3109, 3110, 7, 11, 13, 17, 22])
         aspect, dist, data = 0, 0.0, 0
         if t in (3, 4, 5):
-            aspect = r.choice([0, 0, 1, 2, 3, 5, 9, 10, 11, -1, 25])
+            aspect = r.choice([0, 0, 1, 2, 3, 5, 9, 10, 11, -1, 25, -2147483648])
             data = r.choice([0, 1, 2, 10, 11, 12, 17, 19, 22, 31, -13, 5])
             dist = r.choice([r.uniform(0, 1500), r.uniform(0, 120), 100.0, 80.7,
                              99.99, 600.0])
@@ -231,47 +233,55 @@ class Gen:
                            1e-40, 3.4e38])
         self.emit("Elapse", fmt(self.loc), fmt(sp), self.time)
 
+    def chance(self, p):
+        return self.r.random() < p * self.busy
+
     def events(self):
         r = self.r
-        f = self.focus
+        f = "mixed" if self.focus == "chaos" else self.focus
         # release push-buttons after a few frames
         for key in list(self.held):
             self.held[key] -= 1
             if self.held[key] <= 0:
                 del self.held[key]
                 self.emit("KeyUp", 2 if key == 14 and r.random() < 0.3 else key)
-        if r.random() < 0.04:
+        odd = self.extreme_rate / 3
+        if self.chance(0.04):
             self.emit("SetBrake", r.choice([0, 0, 1, 3, 4, 5, 6, 7, self.notches,
-                                            self.notches + 1]))
-        if r.random() < 0.03:
-            self.emit("SetPower", r.choice([0, 0, 1, 2, 4]))
-        if r.random() < 0.01:
-            self.emit("SetReverser", r.choice([1, 1, 1, 0, -1]))
-        if r.random() < 0.02:
+                                            self.notches + 1])
+                      if r.random() >= odd else r.choice([-1, 100, -2147483648]))
+        if self.chance(0.03):
+            self.emit("SetPower", r.choice([0, 0, 1, 2, 4]) if r.random() >= odd else -3)
+        if self.chance(0.01):
+            self.emit("SetReverser", r.choice([1, 1, 1, 0, -1]) if r.random() >= odd
+                      else r.choice([2, -2]))
+        if self.chance(0.02):
             key = r.choice(FOCUS_KEYS[f] + [r.randrange(-1, 18)])
             self.emit("KeyDown", key)
             if key in PUSH_KEYS:
                 self.held[key] = r.randrange(1, 8)
-        if r.random() < 0.005:
+        if self.chance(0.005):
             self.emit("KeyUp", r.choice([12, 13, 15, 2, 0, 11]))
         p_sig = 0.03 if f in ("code", "restricted", "mixed") else 0.01
-        if r.random() < p_sig:
-            self.emit("SetSignal", r.choice(SIGNAL_ASPECTS * 2 + OTHER_ASPECTS + SEGMENT_ASPECTS))
-        if f == "section" and r.random() < 0.02:
+        if self.chance(p_sig):
+            self.emit("SetSignal", r.choice(SIGNAL_ASPECTS * 2 + OTHER_ASPECTS + SEGMENT_ASPECTS)
+                      if r.random() >= odd else
+                      r.choice([2147483647, -2147483648, 1099, 2147483600]))
+        if f == "section" and self.chance(0.02):
             self.emit("SetSignal", r.choice(SEGMENT_ASPECTS))
         p_pat = 0.04 if f in ("pattern", "mixed") else 0.01
-        if r.random() < p_pat:
+        if self.chance(p_pat):
             self.emit(*self.pattern_beacon())
         p_sec = 0.05 if f in ("section", "mixed") else 0.01
-        if r.random() < p_sec:
+        if self.chance(p_sec):
             self.emit(*self.section_beacon())
-        if f in ("section", "mixed") and r.random() < 0.005:
+        if f in ("section", "mixed") and self.chance(0.005):
             self.restriction_sequence()
-        if r.random() < 0.002:
+        if self.chance(0.002):
             self.emit(r.choice(["HornBlow 1", "DoorOpen", "DoorClose", "GetPluginVersion"]))
-        if r.random() < 0.001:
+        if self.chance(0.001):
             self.emit("Initialize", 0)
-        if r.random() < 0.0005:
+        if self.chance(0.0005):
             self.emit("SetVehicleSpec", r.choice([0, -1, 1, 3, 12, 2147483647]), 0, 0, 0, 0)
 
     def build(self, frames):
@@ -286,7 +296,7 @@ class Gen:
         self.emit("SetVehicleSpec", self.notches, r.randrange(10), 0, 1, 6)
         self.emit("Initialize", 0)
         self.emit("SetReverser", 1)
-        if self.focus in ("section", "mixed"):
+        if self.focus in ("section", "mixed", "chaos"):
             self.section_setup()
             if r.random() < 0.6:
                 self.emit("SetSignal", r.choice(SEGMENT_ASPECTS))
