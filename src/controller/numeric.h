@@ -21,10 +21,11 @@ inline constexpr std::int32_t kInt32Max = std::numeric_limits<std::int32_t>::max
 
 // Truncation toward zero, saturating, NaN to 0.
 inline std::int32_t truncToInt32(double x) {
+  // Every value strictly between these bounds truncates into the range; the
+  // common case costs two comparisons.
+  if (x > -2147483649.0 && x < 2147483648.0) return static_cast<std::int32_t>(x);
   if (std::isnan(x)) return 0;
-  if (x <= -2147483648.0) return kInt32Min;
-  if (x >= 2147483647.0) return kInt32Max;
-  return static_cast<std::int32_t>(x);
+  return x < 0.0 ? kInt32Min : kInt32Max;
 }
 
 // a + b, saturating at the int32 range.

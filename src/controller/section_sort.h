@@ -52,6 +52,13 @@ inline void sortSectionsByStart(std::vector<SectionPair>& pairs,
   for (std::size_t i = 0; i < scratch.size(); ++i)
     pairs[near + i] = scratch[i];
 
+  // The sections usually arrive in order and stay so as the train runs;
+  // then there is nothing to merge.
+  bool ordered = true;
+  for (std::size_t i = 1; i < near && ordered; ++i)
+    ordered = !(pairs[i][0] < pairs[i - 1][0]);
+  if (ordered) return;
+
   // Bottom-up merge sort of the near pairs, alternating between the two
   // buffers.
   scratch.resize(near);
