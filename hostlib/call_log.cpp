@@ -1,6 +1,7 @@
 #include "call_log.h"
 
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cfloat>
 #include <charconv>
@@ -86,10 +87,10 @@ bool parseFloat(std::string_view token, float& out) {
 }
 
 bool sameBits(double a, double b) {
-  return std::memcmp(&a, &b, sizeof a) == 0;
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
 bool sameBits(float a, float b) {
-  return std::memcmp(&a, &b, sizeof a) == 0;
+  return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
 }
 
 // Shortest decimal that reads back to the same value; hexadecimal in the
@@ -132,6 +133,7 @@ std::string quoted(std::string_view token) {
 }  // namespace
 
 const char* callName(CallKind kind) {
+  // cppcheck-suppress CastIntegerToAddressAtReturn ; an element of a table of names
   return kNames[static_cast<std::size_t>(kind)];
 }
 

@@ -82,10 +82,11 @@ TEST(Indicators, TimersCountWithTheFrameTimeAndSaturate) {
   c.countDownTimers();
   EXPECT_EQ(c.timer(kPatternStartDelay), -200);  // counts below zero
   EXPECT_EQ(c.timer(kOverrideTime), 59700);
-  dt = -500;  // a clock that runs back counts the other way
+  dt = -500;  // NOLINT(clang-analyzer-deadcode.DeadStores): read through the controller
+  // A clock that runs back counts the other way.
   c.countDownTimers();
   EXPECT_EQ(c.timer(kPatternStartDelay), 300);
-  dt = std::numeric_limits<std::int32_t>::max();
+  dt = std::numeric_limits<std::int32_t>::max();  // NOLINT(clang-analyzer-deadcode.DeadStores)
   c.countDownTimers();
   c.countDownTimers();
   EXPECT_EQ(c.timer(kPatternStartDelay), std::numeric_limits<std::int32_t>::min());

@@ -64,7 +64,7 @@ void runHour(benchmark::State& state, bool trace) {
   NullTrace sink;
   std::int64_t frames = 0;
   double distance = 0.0;
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     HostCalls calls(folder->exports(), nullptr);
     Summary summary;
     std::vector<FrameObserver*> observers{&summary};

@@ -231,7 +231,7 @@ FieldValues decodeWord(std::int32_t type, std::int32_t word) {
     case 4:
     case 5:
       v["release"] = (word / 10 == 1) ? 1 : 0;
-      v["gradient"] = (word % 10) * 5;
+      v["gradient"] = static_cast<long>(word % 10) * 5;
       break;
     case 6:
     case 8:

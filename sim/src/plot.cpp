@@ -13,8 +13,6 @@
 
 #include "trace_csv.h"
 
-extern char** environ;
-
 namespace cabguard::sim {
 namespace fs = std::filesystem;
 namespace {

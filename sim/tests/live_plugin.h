@@ -16,10 +16,7 @@ namespace cabguard::sim::test {
 
 class LivePlugin {
  public:
-  explicit LivePlugin(std::int32_t brakeNotches = 8) {
-    std::string error;
-    folder_ = PluginFolder::create({defaultLibrary(), std::nullopt, std::nullopt}, error);
-    if (folder_ == nullptr) throw std::runtime_error(error);
+  explicit LivePlugin(std::int32_t brakeNotches = 8) : folder_(createFolder()) {
     calls_ = std::make_unique<HostCalls>(folder_->exports(), nullptr);
     calls_->load();
     calls_->setVehicleSpec({brakeNotches, 4, 0, 0, 0});
@@ -28,6 +25,13 @@ class LivePlugin {
   }
 
   HostCalls& calls() { return *calls_; }
+
+  static std::unique_ptr<PluginFolder> createFolder() {
+    std::string error;
+    auto folder = PluginFolder::create({defaultLibrary(), std::nullopt, std::nullopt}, error);
+    if (folder == nullptr) throw std::runtime_error(error);
+    return folder;
+  }
 
   // One frame of 1/60 s at speed; the position advances as the host's would.
   Handles frame(float speed) {

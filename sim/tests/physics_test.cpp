@@ -1,6 +1,7 @@
 #include "physics.h"
 
 #include <gtest/gtest.h>
+#include <cmath>
 
 namespace cabguard::sim {
 namespace {
@@ -16,7 +17,7 @@ Vehicle testVehicle() {
 
 // Runs frames of dt until the train stands or maxSeconds pass.
 TrainState runFrames(const Vehicle& v, TrainState s, Notches n, double dt, double seconds) {
-  const auto frames = static_cast<long>(seconds / dt + 0.5);
+  const long frames = std::lround(seconds / dt);
   for (long i = 0; i < frames; ++i)
     s = step(v, s, n, dt);
   return s;

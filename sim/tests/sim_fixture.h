@@ -26,7 +26,7 @@ class ScratchDir {
   }
   const std::filesystem::path& path() const { return path_; }
   std::filesystem::path write(const std::string& name, const std::string& text) const {
-    const auto file = path_ / name;
+    auto file = path_ / name;
     std::ofstream(file, std::ios::binary) << text;
     return file;
   }
@@ -51,6 +51,7 @@ struct CliResult {
 inline CliResult cli(std::vector<std::string> args) {
   args.insert(args.begin(), "cabguard-sim");
   std::vector<const char*> argv;
+  argv.reserve(args.size());
   for (const std::string& a : args)
     argv.push_back(a.c_str());
   std::ostringstream out, err;

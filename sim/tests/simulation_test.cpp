@@ -45,6 +45,7 @@ std::vector<TraceRow> readTrace(const std::filesystem::path& file) {
     TraceRow r{};
     int driverBrake = 0, driverPower = 0;
     EXPECT_EQ(
+        // NOLINTNEXTLINE(cert-err34-c): the number of fields read is checked
         std::sscanf(line.c_str(), "%lf,%lf,%lf,%d,%d,%d,%d,%d,%d", &r.time, &r.position, &r.speed,
                     &driverBrake, &driverPower, &r.brake, &r.power, &r.reverser, &r.mode),
         9)
@@ -197,7 +198,8 @@ TEST_F(RecordedRun, ScriptedInputsReachThePluginWhenDue) {
       EXPECT_EQ(c.value, 2);
       seen = true;
     } else {
-      EXPECT_TRUE(f < at250 || f >= 40u * 60u) << "brake " << c.value << " at frame " << f;
+      EXPECT_TRUE(f < at250 || f >= std::size_t{40} * 60)
+          << "brake " << c.value << " at frame " << f;
     }
   }
   EXPECT_TRUE(seen);
@@ -214,6 +216,7 @@ TEST_F(RecordedRun, TheCallLogReplaysToTheSameHandles) {
     if (c.kind != CallKind::Elapse) continue;
     ASSERT_TRUE(printed);
     int brake = 0, power = 0, reverser = 0;
+    // NOLINTNEXTLINE(cert-err34-c): the number of fields read is checked
     ASSERT_EQ(std::sscanf(executor.output().c_str(), "E %d %d %d", &brake, &power, &reverser), 3);
     ASSERT_EQ(brake, rows[frame].brake) << frame;
     ASSERT_EQ(power, rows[frame].power) << frame;

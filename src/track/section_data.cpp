@@ -51,9 +51,12 @@ void Controller::addRestrictionEntry(std::int64_t packed) {
   constexpr std::int64_t kDistanceScale = 10000;
   const double s = static_cast<double>(packed) / 1e8;
   const double target = maxSpd > s ? s : maxSpd;
-  const auto distance =
-      static_cast<double>(packed / kDistanceScale - (packed / kSpeedScale) * kDistanceScale);
-  const auto length = static_cast<double>(packed - (packed / kDistanceScale) * kDistanceScale);
+  // The fields come apart in integer arithmetic, truncating toward zero.
+  const std::int64_t distanceField =
+      packed / kDistanceScale - (packed / kSpeedScale) * kDistanceScale;
+  const std::int64_t lengthField = packed - (packed / kDistanceScale) * kDistanceScale;
+  const auto distance = static_cast<double>(distanceField);
+  const auto length = static_cast<double>(lengthField);
   for (int c = 0; c < kChannels; ++c) {
     if (!sectionDataValid[c]) continue;
     // The curve stands at 120 until the next section update computes it.
