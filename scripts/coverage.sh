@@ -6,6 +6,7 @@
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-coverage"
+bash "$root/scripts/install-deps.sh" gcovr
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCABGUARD_COVERAGE=ON >/dev/null
 cmake --build "$build"
 find "$build" -name '*.gcda' -delete

@@ -9,6 +9,8 @@ set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-fuzz"
 seconds=${FUZZ_SECONDS:-60}
+# libFuzzer and clang's sanitizer runtimes.
+bash "$root/scripts/install-deps.sh" libclang-rt-14-dev
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCABGUARD_FUZZ=ON -DCABGUARD_SANITIZE=ON >/dev/null
 cmake --build "$build" --target cabguard_fuzz_calls cabguard_fuzz_settings

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs what building and testing cabguard needs on Debian 12, as root.
-# Idempotent: quiet and quick when everything is there already.
+# Idempotent: quiet and quick when everything is there already. Extra
+# package names on the command line are installed too (the coverage and fuzz
+# commands pass what only they need).
 set -euo pipefail
 
 packages=(cmake g++ ninja-build googletest libgtest-dev libbenchmark-dev mingw-w64 wine
-          wine32:i386 nlohmann-json3-dev libcli11-dev gnuplot-nox clang)
+          wine32:i386 nlohmann-json3-dev libcli11-dev gnuplot-nox clang "$@")
 
 sudo_cmd=()
 if [[ "$(id -u)" != 0 ]]; then
