@@ -1,0 +1,105 @@
+// What the entry points keep beside the controller: the frame clock, the
+// vehicle's notches, the driver's positions and the values Initialize sets.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+
+#include "rig.h"
+
+namespace cabguard::test {
+namespace {
+
+constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+
+VehicleState at(std::int32_t timeMs, float speed = 0.0F) {
+  VehicleState s{};
+  s.speed = speed;
+  s.timeMs = timeMs;
+  return s;
+}
+
+TEST(FrameClock, FrameTimeIsTheDifferenceOfTheHostsClock) {
+  struct Case {
+    const char* name;
+    std::int32_t previous, now, frameTime;
+  };
+  const Case cases[] = {
+      {"first frame after Initialize: the whole clock value", 0, 123456, 123456},
+      {"a steady frame", 1000, 1016, 16},
+      {"the clock going back", 5000, 4000, -1000},
+      {"the host's clock wrapping", kMax, kMin, 1},
+      {"a jump across the whole range", kMin, kMax, -1},
+  };
+  for (const Case& c : cases) {
+    Rig rig;
+    Boundary& b = rig.boundary();
+    if (c.previous != 0) b.elapse(at(c.previous), rig.panel.data(), rig.sound.data());
+    ASSERT_EQ(b.previousTimeMs, c.previous) << c.name;
+    b.elapse(at(c.now, 12.5F), rig.panel.data(), rig.sound.data());
+    EXPECT_EQ(b.frameTimeMs, c.frameTime) << c.name;
+    EXPECT_EQ(b.previousTimeMs, c.now) << c.name;
+    EXPECT_EQ(b.currentSpeed, 12.5F) << c.name;
+    EXPECT_EQ(rig.c().frameTime(), c.frameTime) << c.name;
+  }
+}
+
+TEST(FrameClock, InitializeRestartsTheClockAndThePendingRestriction) {
+  Rig rig;
+  Boundary& b = rig.boundary();
+  b.elapse(at(90000), rig.panel.data(), rig.sound.data());
+  b.pending = PendingEntry{60, 300, 150};
+  rig.initialize();
+  EXPECT_EQ(b.previousTimeMs, 0);
+  EXPECT_EQ(b.pending.speed, 120);
+  EXPECT_EQ(b.pending.distance, 0);
+  EXPECT_EQ(b.pending.length, 0);
+  b.elapse(at(90016), rig.panel.data(), rig.sound.data());
+  EXPECT_EQ(b.frameTimeMs, 90016);
+}
+
+TEST(VehicleNotches, EmergencyIsOnePastTheServiceNotches) {
+  Rig rig;
+  Boundary& b = rig.boundary();
+  b.setVehicleSpec(VehicleSpec{8, 11, 12, 13, 14});
+  EXPECT_EQ(b.brakeNotchCount, 8);
+  EXPECT_EQ(b.emergencyNotch, 9);
+  EXPECT_EQ(rig.c().vehicleSpec.field4, 14);
+  // A count at the top of the range cannot overflow.
+  b.setVehicleSpec(VehicleSpec{kMax, 0, 0, 0, 0});
+  EXPECT_EQ(b.emergencyNotch, kMax);
+}
+
+TEST(DriverPositions, TakeEffectAtTheNextFrameOnly) {
+  Rig rig;
+  rig.driver(2, 3, 1);
+  const Handles first = rig.frame(0.0F);
+  rig.driver(4, 0, -1);
+  // The frame already computed keeps what it returned.
+  EXPECT_EQ(first.brake, 2);
+  EXPECT_EQ(first.power, 3);
+  EXPECT_EQ(first.reverser, 1);
+  EXPECT_EQ(first.fourth, 0);
+  const Handles second = rig.frame(0.0F);
+  EXPECT_EQ(second.brake, 4);
+  EXPECT_EQ(second.power, 0);
+  EXPECT_EQ(second.reverser, -1);
+  EXPECT_EQ(second.fourth, 0);
+}
+
+TEST(LibraryDirectory, SettingsPathsFollowTheDirectoryAndEmptyWhenTooLong) {
+  Boundary b;
+  b.setLibraryDirectory("/sim/plugins/");
+  EXPECT_STREQ(b.mainSettingsPath.data(), "/sim/plugins/ZEMKA.ini");
+  EXPECT_STREQ(b.patternSettingsPath.data(), "/sim/plugins/TOVRIK.ini");
+  // TOVRIK.ini is the longer name: a directory that leaves room for
+  // ZEMKA.ini but not for it gives both paths empty, never one of them.
+  const std::string dir(kPathBuffer - 10, 'd');
+  b.setLibraryDirectory(dir.c_str());
+  EXPECT_STREQ(b.mainSettingsPath.data(), "");
+  EXPECT_STREQ(b.patternSettingsPath.data(), "");
+}
+
+}  // namespace
+}  // namespace cabguard::test
