@@ -9,7 +9,7 @@ import struct
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
-OPS = ["init", "spec", "step", "at", "frames", "power", "brake", "reverser",
+OPS = ["init", "vehicle", "step", "at", "frames", "power", "brake", "reverser",
        "keydown", "keyup", "signal", "beacon", "setting"]
 SPECIAL_INTS = [0, 1, -1, 2, -2**31, 2**31 - 1, -2**31 + 1, 2**31 - 2,
                 10, 100, 1000, 10000, 65536, -100, -10000, 0x7FFF0000]
@@ -51,7 +51,7 @@ def encode(calls):
     for call in calls:
         name, args = call[0], call[1:]
         out.append(OPS.index(name))
-        if name == "spec":
+        if name == "vehicle":
             out += i32(args[0]) + i32(0)
         elif name in ("step", "at"):
             out += f32(args[0]) + i32(args[1])
@@ -78,7 +78,7 @@ def encode(calls):
 
 
 def start(brake_notches=8):
-    return [("spec", brake_notches), ("init",), ("reverser", 1), ("step", 0.0, 20)]
+    return [("vehicle", brake_notches), ("init",), ("reverser", 1), ("step", 0.0, 20)]
 
 
 def section_feed(n):
@@ -131,8 +131,8 @@ SEEDS = {
         ("beacon", 5110, 0, 0.0, 2**31 - 1), ("beacon", 5100, 0, 0.0, 2**31 - 1),
         ("beacon", 5006, 0, 0.0, -2**31), ("keydown", 7), ("frames", 50, "nan", 20),
         ("frames", 50, "1e30", 2**31 - 1), ("frames", 50, "denorm", 1),
-        ("spec", 2**31 - 1), ("brake", 2**31 - 1), ("power", -2**31), ("frames", 20, 1.0, 20),
-        ("spec", -2**31), ("brake", -2**31), ("frames", 20, -1.0, -20)],
+        ("vehicle", 2**31 - 1), ("brake", 2**31 - 1), ("power", -2**31), ("frames", 20, 1.0, 20),
+        ("vehicle", -2**31), ("brake", -2**31), ("frames", 20, -1.0, -20)],
     "reinitialize": start() + section_feed(2) + [
         ("keydown", 7), ("frames", 30, 30.0, 20), ("init",), ("frames", 10, 30.0, 20),
         ("setting", "MaxSpd", b"95.123456"), ("setting", "Speed", b"abc"), ("init",),
