@@ -34,7 +34,7 @@ constexpr Name kNames[] = {
     {"Disp", "ZM_StpSec_num"}, {"Disp", "Spd5k"},
     {"MaxSpd", "Speed"},       {"SetSpec", "Deceleration"},
     {"setspec", "maxspd"},     {"", ""},
-    {"Set Spec", "Max Spd"},   {"SetSpec", "MaxSpd=100"},
+    {"Set\tSpec", "Max Spd"},  {"SetSpec", "MaxSpd=100"},
     {"[SetSpec]", "MaxSpd"},   {"SetSpec", " MaxSpd"},
 };
 

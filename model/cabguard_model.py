@@ -55,10 +55,10 @@ class Plugin:
         self.h = Host()
         self.ctl = Controller(self.h)
 
-    def set_vehicle_spec(self, spec):
-        self.h.brakeNotchCount = spec[0]
-        self.h.emergencyNotch = add32(spec[0], 1)
-        self.ctl.vehicleSpec = list(spec)
+    def set_vehicle_spec(self, vehicle):
+        self.h.brakeNotchCount = vehicle[0]
+        self.h.emergencyNotch = add32(vehicle[0], 1)
+        self.ctl.vehicleSpec = list(vehicle)
 
     def initialize(self):
         s = Settings(self.settings_dir)
