@@ -12,15 +12,6 @@
 namespace cabguard::test {
 namespace {
 
-// Rig options with the two settings files (no file for nullopt).
-RigOptions files(std::optional<std::string> zemka,
-                 std::optional<std::string> tovrik = std::nullopt) {
-  RigOptions options;
-  options.zemka = std::move(zemka);
-  options.tovrik = std::move(tovrik);
-  return options;
-}
-
 TEST(Construction, SettingsHoldTheirOwnValuesBeforeTheFirstInitialize) {
   // Files are there, but nothing is read before Initialize.
   Rig rig({.zemka = "[SetSpec]\nMaxSpd=50\nRTimeB4=9\n[Disp]\nSpd5k=1\n",

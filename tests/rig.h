@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "plugin/boundary.h"
 
@@ -40,6 +41,15 @@ struct RigOptions {
   std::optional<std::string> tovrik;
   bool initialize = true;
 };
+
+// Options with the two settings files (no file for nullopt).
+inline RigOptions files(std::optional<std::string> zemka,
+                        std::optional<std::string> tovrik = std::nullopt) {
+  RigOptions options;
+  options.zemka = std::move(zemka);
+  options.tovrik = std::move(tovrik);
+  return options;
+}
 
 class Rig {
  public:

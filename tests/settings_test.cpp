@@ -19,15 +19,6 @@
 namespace cabguard::test {
 namespace {
 
-// Rig options with the two settings files (no file for nullopt).
-RigOptions files(std::optional<std::string> zemka,
-                 std::optional<std::string> tovrik = std::nullopt) {
-  RigOptions options;
-  options.zemka = std::move(zemka);
-  options.tovrik = std::move(tovrik);
-  return options;
-}
-
 using namespace std::string_literals;
 
 struct LookupCase {
