@@ -57,8 +57,8 @@ class Loop {
     calls_.load();
     result.pluginVersion = calls_.getPluginVersion();
     const VehicleSpec vehicle{s_.vehicle.brakeNotches,
-                           static_cast<std::int32_t>(s_.vehicle.powerAccelerations.size()), 0, 0,
-                           0};
+                              static_cast<std::int32_t>(s_.vehicle.powerAccelerations.size()), 0, 0,
+                              0};
     calls_.setVehicleSpec(vehicle);
     calls_.initialize(0);
 
