@@ -13,20 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_check.h"
 #include "input_reader.h"
 #include "plugin/boundary.h"
 #include "settings/profile_file.h"
 
 namespace cabguard::fuzz {
 namespace {
-
-#define FUZZ_CHECK(cond)                                                            \
-  do {                                                                              \
-    if (!(cond)) {                                                                  \
-      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-      std::abort();                                                                 \
-    }                                                                               \
-  } while (0)
 
 enum Op : std::uint8_t {
   kOpInitialize,

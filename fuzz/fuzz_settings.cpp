@@ -13,17 +13,10 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz_check.h"
 #include "settings/profile_file.h"
 
 namespace {
-
-#define FUZZ_CHECK(cond)                                                            \
-  do {                                                                              \
-    if (!(cond)) {                                                                  \
-      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-      std::abort();                                                                 \
-    }                                                                               \
-  } while (0)
 
 struct Name {
   const char* section;
