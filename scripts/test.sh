@@ -5,7 +5,8 @@
 # first. Exits non-zero when anything fails.
 #
 # Build folders (relative to the repository): build-win, build, build-san;
-# CABGUARD_WIN_BUILD, CABGUARD_LINUX_BUILD and CABGUARD_SAN_BUILD choose others.
+# CABGUARD_WIN_BUILD, CABGUARD_LINUX_BUILD and CABGUARD_SAN_BUILD choose others;
+# CABGUARD_JOBS caps the parallel build and test jobs (default: all cores).
 set -uo pipefail
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -13,7 +14,7 @@ root="$PWD"
 win="$root/${CABGUARD_WIN_BUILD:-build-win}"
 linux="$root/${CABGUARD_LINUX_BUILD:-build}"
 san="$root/${CABGUARD_SAN_BUILD:-build-san}"
-jobs="$(nproc 2>/dev/null || echo 2)"
+jobs="${CABGUARD_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 SECONDS=0
 
 failures=()
