@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "temporary.h"
 #include "trace_csv.h"
 
 namespace cabguard::sim {
@@ -99,6 +100,9 @@ PlotOutcome drawPlot(const Scenario& scenario, const fs::path& trace, std::int64
   if (!gnuplotAvailable()) return {PlotStatus::NoGnuplot, "gnuplot is not installed"};
   const fs::path script = workDir / "plot.gp";
   const fs::path log = workDir / "gnuplot.log";
+  if (!trackTemporary(script) || !trackTemporary(log)) {
+    return {PlotStatus::Failed, "too many temporary files"};
+  }
   {
     std::ofstream out(script);
     out << plotScript(scenario, trace, frames, svg);
@@ -116,10 +120,15 @@ PlotOutcome drawPlot(const Scenario& scenario, const fs::path& trace, std::int64
   const int rc = posix_spawnp(&pid, "gnuplot", &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return {PlotStatus::NoGnuplot, "gnuplot could not be started"};
+  trackChildProcess(pid);
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return {PlotStatus::Failed, "lost track of gnuplot"};
+    if (errno != EINTR) {
+      trackChildProcess(0);
+      return {PlotStatus::Failed, "lost track of gnuplot"};
+    }
   }
+  trackChildProcess(0);
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {PlotStatus::Drawn, {}};
   std::ifstream in(log);
   std::ostringstream text;

@@ -1,8 +1,8 @@
 #include "plugin_host.h"
 
-#include <stdlib.h>
-
 #include <system_error>
+
+#include "temporary.h"
 
 namespace cabguard::sim {
 namespace fs = std::filesystem;
@@ -15,6 +15,10 @@ bool copyInto(const fs::path& from, const fs::path& to, std::string& error) {
     error = from.string() + ": no such file";
     return false;
   }
+  if (!trackTemporary(to)) {
+    error = "cannot copy " + from.string() + ": too many temporary files";
+    return false;
+  }
   fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
   if (ec) {
     error = "cannot copy " + from.string() + ": " + ec.message();
@@ -23,31 +27,39 @@ bool copyInto(const fs::path& from, const fs::path& to, std::string& error) {
   return true;
 }
 
+// The loader's messages name the private copy; the user knows the file
+// they gave.
+std::string namingTheOriginal(std::string message, const std::string& copy,
+                              const std::string& original) {
+  for (std::size_t at = message.find(copy); at != std::string::npos;
+       at = message.find(copy, at + original.size())) {
+    message.replace(at, copy.size(), original);
+  }
+  return message;
+}
+
 }  // namespace
 
 std::unique_ptr<PluginFolder> PluginFolder::create(const PluginSetup& setup, std::string& error) {
-  std::error_code ec;
-  std::string pattern = (fs::temp_directory_path(ec) / "cabguard-sim-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) {
-    error = "cannot create a temporary plug-in folder";
-    return nullptr;
-  }
   std::unique_ptr<PluginFolder> folder(new PluginFolder());
-  folder->path_ = pattern;
-  if (!copyInto(setup.library, folder->path_ / host::pluginFileName(), error)) return nullptr;
+  if (!createTemporaryFolder("cabguard-sim-", folder->path_, error)) return nullptr;
+  const fs::path library = folder->path_ / host::pluginFileName();
+  if (!copyInto(setup.library, library, error)) return nullptr;
   if (setup.zemka && !copyInto(*setup.zemka, folder->path_ / "ZEMKA.ini", error)) return nullptr;
   if (setup.tovrik && !copyInto(*setup.tovrik, folder->path_ / "TOVRIK.ini", error)) {
     return nullptr;
   }
   folder->library_ = host::PluginLibrary::open(folder->path_.string(), error);
-  if (folder->library_ == nullptr) return nullptr;
+  if (folder->library_ == nullptr) {
+    error = namingTheOriginal(error, library.string(), setup.library.string());
+    return nullptr;
+  }
   return folder;
 }
 
 PluginFolder::~PluginFolder() {
   library_.reset();  // unload before the file goes
-  std::error_code ec;
-  fs::remove_all(path_, ec);
+  if (!path_.empty()) removeTemporary(path_);
 }
 
 void HostCalls::load() {
