@@ -1,41 +1,94 @@
 #include "output_file.h"
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <system_error>
 
+#include "temporary.h"
+
 namespace cabguard::sim {
 namespace fs = std::filesystem;
+namespace {
+
+// The same file, whether named twice alike, through another spelling, or by
+// a hard link or a symbolic link to it.
+bool sameFile(const fs::path& a, const fs::path& b) {
+  std::error_code ec;
+  if (fs::equivalent(a, b, ec)) return true;
+  const fs::path ca = fs::weakly_canonical(fs::absolute(a, ec), ec);
+  if (ec) return false;
+  const fs::path cb = fs::weakly_canonical(fs::absolute(b, ec), ec);
+  return !ec && ca == cb;
+}
+
+}  // namespace
+
+std::string unsuitableTarget(const fs::path& target) {
+  std::error_code ec;
+  const fs::file_status st = fs::symlink_status(target, ec);
+  switch (st.type()) {
+    case fs::file_type::not_found:
+      break;
+    case fs::file_type::regular:
+      return {};
+    case fs::file_type::directory:
+      return "it is a folder";
+    case fs::file_type::symlink:
+      return "it is a symbolic link (name the file it points to)";
+    case fs::file_type::block:
+    case fs::file_type::character:
+      return "it is a device, not a regular file";
+    case fs::file_type::fifo:
+      return "it is a FIFO, not a regular file";
+    case fs::file_type::socket:
+      return "it is a socket, not a regular file";
+    default:
+      if (ec) return ec.message();
+      return "it is not a regular file";
+  }
+  fs::path dir = target.parent_path();
+  if (dir.empty()) dir = ".";
+  if (!fs::is_directory(dir, ec)) return "there is no folder " + dir.string();
+  if (target.filename().empty()) return "it names a folder, not a file";
+  return {};
+}
+
+void OutputPlan::addInput(const fs::path& file, std::string role) {
+  inputs_.push_back({file, std::move(role)});
+}
+
+std::string OutputPlan::addOutput(const fs::path& target, std::string role) {
+  std::string why = unsuitableTarget(target);
+  if (why.empty()) {
+    for (const Entry& in : inputs_) {
+      if (sameFile(target, in.path)) {
+        why = "it is " + in.role + ", an input of this run";
+        break;
+      }
+    }
+  }
+  if (why.empty()) {
+    for (const Entry& out : outputs_) {
+      if (sameFile(target, out.path)) {
+        why = "it is also " + out.role + " of this run";
+        break;
+      }
+    }
+  }
+  if (!why.empty()) return "cannot write " + role + " to " + target.string() + ": " + why;
+  outputs_.push_back({target, std::move(role)});
+  return {};
+}
 
 OutputFile::OutputFile(fs::path target) : target_(std::move(target)) {
-  fs::path dir = target_.parent_path();
-  if (dir.empty()) dir = ".";
-  std::string name = ".";
-  name += target_.filename().string();
-  name += ".partial-XXXXXX";
-  std::string pattern = (dir / name).string();
-  const int fd = mkstemp(pattern.data());
-  if (fd < 0) {
-    error_ = "cannot write " + target_.string() + ": " + std::strerror(errno);
-    return;
-  }
-  temp_ = pattern;
-  file_ = fdopen(fd, "wb");
-  if (file_ == nullptr) {
-    error_ = "cannot write " + target_.string() + ": " + std::strerror(errno);
-    ::close(fd);
-  }
+  file_ = createTemporaryFile(target_.parent_path(),
+                              "." + target_.filename().string() + ".partial-", temp_, error_);
+  if (file_ == nullptr) error_ = "cannot write " + target_.string() + ": " + error_;
 }
 
 OutputFile::~OutputFile() {
   if (file_ != nullptr && !closed_) std::fclose(file_);
-  if (!temp_.empty() && !committed_) {
-    std::error_code ec;
-    fs::remove(temp_, ec);
-  }
+  if (!temp_.empty() && !committed_) removeTemporary(temp_);
 }
 
 bool OutputFile::close() {
@@ -52,17 +105,20 @@ bool OutputFile::close() {
 
 bool OutputFile::commit() {
   if (!close()) return false;
+  // Checked again: the target may have changed while the run went on.
+  const std::string why = unsuitableTarget(target_);
+  if (!why.empty()) {
+    error_ = "cannot write " + target_.string() + ": " + why;
+    return false;
+  }
+  if (!adoptTargetAttributes(temp_, target_, error_)) return false;
   std::error_code ec;
   fs::rename(temp_, target_, ec);
   if (ec) {
     error_ = "cannot write " + target_.string() + ": " + ec.message();
     return false;
   }
-  // mkstemp makes the file private; a result is as readable as any other.
-  fs::permissions(target_,
-                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                      fs::perms::others_read,
-                  ec);
+  untrackTemporary(temp_);
   committed_ = true;
   return true;
 }

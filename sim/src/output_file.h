@@ -1,13 +1,39 @@
-// An output written beside its final name and put in place only when the
-// whole run has succeeded, so a failed run leaves nothing that looks like a
-// result.
+// Outputs of a run. Every target is checked before the run starts (a new
+// name or a regular file only, never one of the run's inputs, never two
+// outputs on one file); each output is then written beside its final name
+// and put in place only when the whole run has succeeded, so a failed or
+// interrupted run leaves nothing that looks like a result and never touches
+// what was there before.
 #pragma once
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace cabguard::sim {
+
+// The files a run reads and the files it will write, checked together.
+class OutputPlan {
+ public:
+  // role names the input in messages: "the scenario", "the plug-in library".
+  void addInput(const std::filesystem::path& file, std::string role);
+  // Adds an output (role: "the trace", ...) when it may be written; otherwise
+  // returns why not, naming target as given.
+  std::string addOutput(const std::filesystem::path& target, std::string role);
+
+ private:
+  struct Entry {
+    std::filesystem::path path;
+    std::string role;
+  };
+  std::vector<Entry> inputs_;
+  std::vector<Entry> outputs_;
+};
+
+// Why target cannot be replaced by an output ("it is a folder", ...), or
+// empty when it is a regular file or does not exist yet.
+std::string unsuitableTarget(const std::filesystem::path& target);
 
 class OutputFile {
  public:
@@ -26,7 +52,8 @@ class OutputFile {
 
   // Flushes and closes the file; false (with error()) when writing failed.
   bool close();
-  // Renames the closed file to its target.
+  // Puts the closed file in place of its target, with the permissions of the
+  // file it replaces or, for a new one, those the user's umask gives.
   bool commit();
 
  private:

@@ -12,6 +12,7 @@
 #include "scenario_reader.h"
 #include "simulation.h"
 #include "summary.h"
+#include "temporary.h"
 #include "trace_csv.h"
 
 namespace cabguard::sim {
@@ -100,10 +101,27 @@ int runCommand(const RunOptions& options, std::ostream& out, std::ostream& err) 
       err << options.outputDir->string() << ": no such folder\n";
       return kExitBadInput;
     }
-    const std::string stem = options.scenario.stem().string();
+    const std::string stem = scenarioStem(options.scenario);
     if (!tracePath) tracePath = *options.outputDir / (stem + ".csv");
     if (!plotPath) plotPath = *options.outputDir / (stem + ".svg");
   }
+  OutputPlan plan;
+  plan.addInput(readsStandardInput(options.scenario) ? fs::path("/dev/stdin") : options.scenario,
+                "the scenario");
+  plan.addInput(options.library, "the plug-in library");
+  if (setup.zemka) plan.addInput(*setup.zemka, "the ZEMKA.ini settings file");
+  if (setup.tovrik) plan.addInput(*setup.tovrik, "the TOVRIK.ini settings file");
+  for (const auto& [target, role] : {std::pair{tracePath, "the trace"},
+                                     {plotPath, "the plot"},
+                                     {options.record, "the call log"}}) {
+    if (!target) continue;
+    const std::string refused = plan.addOutput(*target, role);
+    if (!refused.empty()) {
+      err << "cabguard-sim: " << refused << "\n";
+      return kExitBadInput;
+    }
+  }
+  installInterruptCleanup();
   std::unique_ptr<OutputFile> traceFile, plotFile, recordFile;
   if (!openOutput(traceFile, tracePath, err) || !openOutput(plotFile, plotPath, err) ||
       !openOutput(recordFile, options.record, err)) {

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <limits>
 #include <sstream>
 
@@ -294,7 +295,7 @@ void readDriver(const Json& json, const std::string& pointer, const Vehicle& veh
 
 void readScenarioObject(const Json& root, Scenario& s, Problems& problems) {
   JsonObject obj(root, "", problems);
-  s.name = obj.text("name", false).value_or(s.file.stem().string());
+  s.name = obj.text("name", false).value_or(scenarioStem(s.file));
   obj.text("description", false);
   s.framePeriod = obj.number("frame_period", false, 0.001, 1.0).value_or(1.0 / 60.0);
   s.startTime = obj.number("start_time", false, 0.0, kMaxClockSeconds).value_or(0.0);
@@ -352,7 +353,20 @@ ScenarioRead parseScenario(const std::string& text, const std::filesystem::path&
   return result;
 }
 
+bool readsStandardInput(const std::filesystem::path& file) {
+  return file == "-";
+}
+
+std::string scenarioStem(const std::filesystem::path& file) {
+  return readsStandardInput(file) ? "stdin" : file.stem().string();
+}
+
 ScenarioRead readScenario(const std::filesystem::path& file) {
+  if (readsStandardInput(file)) {
+    std::ostringstream text;
+    text << std::cin.rdbuf();
+    return parseScenario(text.str(), file);
+  }
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     ScenarioRead result;
@@ -365,7 +379,7 @@ ScenarioRead readScenario(const std::filesystem::path& file) {
 }
 
 std::string formatProblem(const std::filesystem::path& file, const Problem& problem) {
-  std::string out = file.string() + ": ";
+  std::string out = (readsStandardInput(file) ? std::string("<stdin>") : file.string()) + ": ";
   if (!problem.where.empty()) out += problem.where + ": ";
   return out + problem.what;
 }

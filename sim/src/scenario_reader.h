@@ -17,8 +17,14 @@ struct ScenarioRead {
   std::vector<Problem> problems;
 };
 
+// "-" reads standard input.
 ScenarioRead readScenario(const std::filesystem::path& file);
 ScenarioRead parseScenario(const std::string& text, const std::filesystem::path& file);
+
+bool readsStandardInput(const std::filesystem::path& file);
+// The scenario file's name without its extension ("stdin" for "-"), which
+// names its outputs and, by default, the scenario.
+std::string scenarioStem(const std::filesystem::path& file);
 
 // "FILE: WHERE: WHAT", the form of every input error of the tool.
 std::string formatProblem(const std::filesystem::path& file, const Problem& problem);

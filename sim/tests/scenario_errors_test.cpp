@@ -148,7 +148,8 @@ TEST(ScenarioErrors, MissingFilesAreBadInput) {
       {{"run", good.string(), "--zemka", (dir.path() / "Z.ini").string()},
        "Z.ini: no such settings file"},
       {{"run", good.string(), "--trace", (dir.path() / "no" / "t.csv").string()}, "cannot write"},
-      {{"run", good.string(), "--library", good.string()}, "cannot load"},
+      // Named as given, not as the private copy that was loaded.
+      {{"run", good.string(), "--library", good.string()}, "cannot load " + good.string() + ": "},
       {{"run"}, "scenario is required"},
       {{"encode", "6", "--limit", "45"}, "needs the field \"at\""},
       {{"decode", "16", "5"}, "type 16 carries no data word"},
