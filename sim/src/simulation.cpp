@@ -10,8 +10,6 @@
 namespace cabguard::sim {
 namespace {
 
-constexpr std::size_t kPanelSize = 256;
-constexpr std::size_t kSoundSize = 32;
 // Below this the train counts as standing for the end condition, km/h.
 constexpr double kStanding = 0.01;
 
@@ -99,6 +97,8 @@ class Loop {
       row.codeBell = sound_[4];
       row.patternBell = sound_[5];
       row.sectionBell = sound_[6];
+      row.panel = panel_;
+      row.sound = sound_;
       for (FrameObserver* o : observers_)
         o->onFrame(row);
       intervening = intervenes(row);

@@ -5,12 +5,17 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 #include "plugin_host.h"
 #include "scenario.h"
 
 namespace cabguard::sim {
+
+// The host's panel and sound arrays, as long as a real host makes them.
+inline constexpr std::size_t kPanelSize = 256;
+inline constexpr std::size_t kSoundSize = 32;
 
 // What one frame showed, as the trace writes it.
 struct FrameRow {
@@ -30,6 +35,11 @@ struct FrameRow {
   std::int32_t codeBell = 0;             // sound 4
   std::int32_t patternBell = 0;          // sound 5
   std::int32_t sectionBell = 0;          // sound 6
+  // The whole panel and sound arrays after this frame's Elapse (kPanelSize
+  // and kSoundSize elements); they are the host loop's and valid only while
+  // the observers see this row.
+  std::span<const std::int32_t> panel;
+  std::span<const std::int32_t> sound;
 };
 
 inline bool intervenes(const FrameRow& row) {
