@@ -1,14 +1,19 @@
-// cabguard-replay PLUGIN_DIR [LOG]: makes the calls of a call log on the
+// cabguard-replay PLUGIN_DIR [LOG | -]: makes the calls of a call log on the
 // plug-in in PLUGIN_DIR and prints one line per Elapse and GetPluginVersion.
 // The same source builds the Linux and the Windows program; their outputs for
 // one log are identical byte for byte.
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <system_error>
+#include <vector>
 
+#include "cabguard_version.h"
 #include "call_executor.h"
 #include "call_log.h"
+#include "nearest_name.h"
 #include "plugin_library.h"
 
 #if defined(_WIN32)
@@ -18,8 +23,23 @@
 
 namespace {
 
+// The emulator's statuses: 1 when writing the output failed, 2 for a bad
+// command line or bad input (log, plug-in folder, library).
 constexpr int kExitFailure = 1;
-constexpr int kExitMalformed = 2;
+constexpr int kExitBadInput = 2;
+
+const char* const kUsage = "usage: cabguard-replay PLUGIN_DIR [LOG | -]\n";
+const char* const kHelp =
+    "\n"
+    "Makes the calls of a call log (standard input without LOG, or with -) on\n"
+    "the plug-in in PLUGIN_DIR, the folder holding the library and its settings\n"
+    "files, and prints one line per Elapse and GetPluginVersion.\n"
+    "\n"
+    "  -h, --help   print this help and exit\n"
+    "  --version    print the version and exit\n"
+    "\n"
+    "Exit status: 0 done, 1 the output could not be written, 2 bad command line,\n"
+    "log, folder or library (a malformed line is named with its number).\n";
 
 int replay(const cabguard::host::PluginExports& exports, std::istream& in, const char* source) {
   cabguard::host::CallExecutor executor(exports);
@@ -35,7 +55,7 @@ int replay(const cabguard::host::PluginExports& exports, std::istream& in, const
       case cabguard::host::LineKind::Malformed:
         std::fflush(stdout);
         std::fprintf(stderr, "cabguard-replay: %s:%ld: %s\n", source, lineNumber, error.c_str());
-        return kExitMalformed;
+        return kExitBadInput;
       case cabguard::host::LineKind::Call:
         break;
     }
@@ -61,28 +81,62 @@ int main(int argc, char** argv) {
   _setmode(_fileno(stdin), _O_BINARY);
 #endif
   std::ios::sync_with_stdio(false);
-  if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: cabguard-replay PLUGIN_DIR [LOG]\n");
-    return kExitFailure;
-  }
-  std::ifstream file;
-  const char* source = "<stdin>";
-  if (argc == 3) {
-    source = argv[2];
-    file.open(argv[2], std::ios::binary);
-    if (!file) {
-      std::fprintf(stderr, "cabguard-replay: cannot open %s\n", argv[2]);
-      return kExitFailure;
+  std::vector<std::string> operands;
+  bool onlyOperands = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (onlyOperands || arg == "-" || arg.empty() || arg[0] != '-') {
+      operands.push_back(arg);
+    } else if (arg == "--") {
+      onlyOperands = true;
+    } else if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      std::fputs(kHelp, stdout);
+      return 0;
+    } else if (arg == "--version") {
+      std::printf("cabguard-replay %s\n", CABGUARD_VERSION_TEXT);
+      return 0;
+    } else {
+      const std::string near = cabguard::host::nearestName(arg, {"--help", "--version"});
+      std::fprintf(stderr, "cabguard-replay: unknown option '%s'%s\n%s", arg.c_str(),
+                   near.empty() ? "" : (" (did you mean '" + near + "'?)").c_str(), kUsage);
+      return kExitBadInput;
     }
   }
+  if (operands.empty() || operands.size() > 2) {
+    std::fputs(kUsage, stderr);
+    return kExitBadInput;
+  }
+  const std::string& pluginDir = operands[0];
+  const bool fromStdin = operands.size() == 1 || operands[1] == "-";
+  std::ifstream file;
+  const std::string source = fromStdin ? "<stdin>" : operands[1];
+  if (!fromStdin) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(source, ec)) {
+      std::fprintf(stderr, "cabguard-replay: %s is a folder, not a call log\n", source.c_str());
+      return kExitBadInput;
+    }
+    file.open(source, std::ios::binary);
+    if (!file) {
+      std::fprintf(stderr, "cabguard-replay: cannot open %s\n", source.c_str());
+      return kExitBadInput;
+    }
+  }
+  std::error_code ec;
+  if (!std::filesystem::is_directory(pluginDir, ec)) {
+    std::fprintf(stderr, "cabguard-replay: %s is not a folder; give the folder that holds %s\n",
+                 pluginDir.c_str(), cabguard::host::pluginFileName());
+    return kExitBadInput;
+  }
   std::string error;
-  const auto library = cabguard::host::PluginLibrary::open(argv[1], error);
+  const auto library = cabguard::host::PluginLibrary::open(pluginDir, error);
   if (!library) {
     std::fprintf(stderr, "cabguard-replay: %s\n", error.c_str());
-    return kExitFailure;
+    return kExitBadInput;
   }
   static char outputBuffer[1 << 16];
   std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
-  std::istream& in = argc == 3 ? static_cast<std::istream&>(file) : std::cin;
-  return replay(library->exports(), in, source);
+  std::istream& in = fromStdin ? std::cin : static_cast<std::istream&>(file);
+  return replay(library->exports(), in, source.c_str());
 }

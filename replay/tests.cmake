@@ -34,11 +34,26 @@ foreach(log IN LISTS malformed_logs)
   add_replay_test(malformed.${name} ${log} ON)
 endforeach()
 
-# Errors before the first call: exit status 1 and a message.
-add_test(NAME replay.usage COMMAND cabguard-replay)
-add_test(NAME replay.no_plugin COMMAND cabguard-replay ${CMAKE_CURRENT_SOURCE_DIR}/logs)
-add_test(NAME replay.no_log
-         COMMAND cabguard-replay $<TARGET_FILE_DIR:cabguard> ${CMAKE_CURRENT_SOURCE_DIR}/no-such.log)
-set_tests_properties(replay.usage PROPERTIES PASS_REGULAR_EXPRESSION "usage: cabguard-replay")
-set_tests_properties(replay.no_plugin PROPERTIES PASS_REGULAR_EXPRESSION "cannot load .*libcabguard.so")
-set_tests_properties(replay.no_log PROPERTIES PASS_REGULAR_EXPRESSION "cannot open .*no-such.log")
+# The command line and errors before the first call: the emulator's exit
+# statuses (2 for usage and bad input) and a message naming what was wrong.
+function(add_replay_cli_test name status expect)
+  string(REPLACE ";" "|" args "${ARGN}")
+  add_test(NAME replay.cli.${name}
+           COMMAND ${CMAKE_COMMAND} -DREPLAY=$<TARGET_FILE:cabguard-replay> "-DARGS=${args}"
+                   -DINPUT=/dev/null -DSTATUS=${status} "-DEXPECT=${expect}"
+                   -P ${CMAKE_CURRENT_SOURCE_DIR}/run_cli.cmake)
+endfunction()
+set(plugin_dir $<TARGET_FILE_DIR:cabguard>)
+set(logs ${CMAKE_CURRENT_SOURCE_DIR}/logs)
+add_replay_cli_test(usage 2 "usage: cabguard-replay")
+add_replay_cli_test(too_many 2 "usage: cabguard-replay" a b c)
+add_replay_cli_test(help 0 "usage: cabguard-replay PLUGIN_DIR.*--version" --help)
+add_replay_cli_test(version 0 "^cabguard-replay ${PROJECT_VERSION}\n$" --version)
+add_replay_cli_test(unknown_option 2 "unknown option '--hepl' \\(did you mean '--help'\\?\\)"
+                    --hepl)
+add_replay_cli_test(no_plugin 2 "cannot load .*logs/libcabguard.so" ${logs})
+add_replay_cli_test(plugin_not_a_folder 2 "no-such is not a folder" ${logs}/no-such)
+add_replay_cli_test(no_log 2 "cannot open .*no-such.log" ${plugin_dir} ${logs}/no-such.log)
+add_replay_cli_test(log_is_a_folder 2 "logs is a folder, not a call log" ${plugin_dir} ${logs})
+add_replay_cli_test(malformed 2 "bad_float.log:[0-9]+: " ${plugin_dir} ${logs}/malformed/bad_float.log)
+add_replay_cli_test(empty_stdin 0 "^$" ${plugin_dir} -)

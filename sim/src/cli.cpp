@@ -1,10 +1,13 @@
 // The command line of cabguard-sim.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <map>
 #include <sstream>
 
 #include "beacon_codec.h"
+#include "cabguard_version.h"
 #include "commands.h"
+#include "nearest_name.h"
 
 #ifndef CABGUARD_DEFAULT_LIBRARY
 #define CABGUARD_DEFAULT_LIBRARY "libcabguard.so"
@@ -84,6 +87,59 @@ std::string typesHelp() {
   return text.str();
 }
 
+bool isOption(const std::string& arg) {
+  return arg.size() > 1 && arg[0] == '-';
+}
+
+std::vector<std::string> optionNames(const CLI::App& cmd) {
+  std::vector<std::string> names;
+  for (const CLI::Option* o : cmd.get_options()) {
+    for (const std::string& n : o->get_lnames())
+      names.push_back("--" + n);
+    for (const std::string& n : o->get_snames())
+      names.push_back("-" + n);
+  }
+  return names;
+}
+
+std::string suggestion(const std::string& given, const std::vector<std::string>& names) {
+  const std::string near = host::nearestName(given, names);
+  return near.empty() ? std::string() : " (did you mean '" + near + "'?)";
+}
+
+// A mistyped command or option, named with the nearest known one; empty
+// when the command line has some other fault, which the parser then names.
+std::string commandLineMistake(const CLI::App& app, int argc, const char* const* argv) {
+  std::vector<std::string> commands;
+  for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; }))
+    commands.push_back(sub->get_name());
+  const CLI::App* cmd = &app;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--") break;
+    if (!isOption(arg)) {
+      if (cmd != &app) continue;  // a value or a positional argument
+      if (std::find(commands.begin(), commands.end(), arg) == commands.end()) {
+        std::string known;
+        for (const std::string& c : commands)
+          known += (known.empty() ? "" : ", ") + c;
+        return "unknown command '" + arg + "'" + suggestion(arg, commands) + "; the commands are " +
+               known;
+      }
+      cmd = app.get_subcommand(arg);
+      continue;
+    }
+    const std::string name = arg.substr(0, arg.find('='));
+    const std::vector<std::string> known = optionNames(*cmd);
+    if (std::find(known.begin(), known.end(), name) != known.end()) continue;
+    if (name.size() == 2 || name.rfind("--", 0) == 0) {
+      const std::string where = cmd == &app ? "" : cmd->get_name() + ": ";
+      return where + "unknown option '" + name + "'" + suggestion(name, known);
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 std::filesystem::path defaultLibrary() {
@@ -93,12 +149,15 @@ std::filesystem::path defaultLibrary() {
 int cliMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
   CLI::App app{"cabguard-sim: drives the train-protection plug-in along a scripted route"};
   app.require_subcommand(1);
+  app.set_version_flag("--version", std::string("cabguard-sim ") + CABGUARD_VERSION_TEXT,
+                       "print the version and exit");
 
   RunOptions run;
   run.library = defaultLibrary();
   std::string scenario, library, zemka, tovrik, settingsDir, trace, plot, record, outputDir;
   CLI::App* runCmd = app.add_subcommand("run", "run a scenario through the plug-in");
-  runCmd->add_option("scenario", scenario, "scenario file (JSON)")->required();
+  runCmd->add_option("scenario", scenario, "scenario file (JSON); - reads standard input")
+      ->required();
   auto* libOpt = runCmd->add_option("--library", library, "the libcabguard.so to load");
   auto* zemkaOpt = runCmd->add_option("--zemka", zemka, "ZEMKA.ini to lay beside the library");
   auto* tovrikOpt = runCmd->add_option("--tovrik", tovrik, "TOVRIK.ini to lay beside the library");
@@ -113,7 +172,8 @@ int cliMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
 
   std::string validateFile;
   CLI::App* validateCmd = app.add_subcommand("validate", "check a scenario without running it");
-  validateCmd->add_option("scenario", validateFile, "scenario file (JSON)")->required();
+  validateCmd->add_option("scenario", validateFile, "scenario file (JSON); - reads standard input")
+      ->required();
 
   std::int32_t encodeType = 0;
   FieldOptions fields;
@@ -133,6 +193,9 @@ int cliMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
 
   try {
     app.parse(argc, argv);
+  } catch (const CLI::CallForVersion& e) {
+    out << e.what() << "\n";
+    return kExitOk;
   } catch (const CLI::CallForHelp&) {
     out << app.help();
     return kExitOk;
@@ -151,7 +214,8 @@ int cliMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
       out << app.help();
       return kExitOk;
     }
-    err << "cabguard-sim: " << e.what() << "\n"
+    const std::string mistake = commandLineMistake(app, argc, argv);
+    err << "cabguard-sim: " << (mistake.empty() ? std::string(e.what()) : mistake) << "\n"
         << "Run with --help for more information.\n";
     return kExitBadInput;
   }

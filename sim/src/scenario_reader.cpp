@@ -357,6 +357,10 @@ bool readsStandardInput(const std::filesystem::path& file) {
   return file == "-";
 }
 
+std::string displayName(const std::filesystem::path& file) {
+  return readsStandardInput(file) ? std::string("<stdin>") : file.string();
+}
+
 std::string scenarioStem(const std::filesystem::path& file) {
   return readsStandardInput(file) ? "stdin" : file.stem().string();
 }
@@ -379,7 +383,7 @@ ScenarioRead readScenario(const std::filesystem::path& file) {
 }
 
 std::string formatProblem(const std::filesystem::path& file, const Problem& problem) {
-  std::string out = (readsStandardInput(file) ? std::string("<stdin>") : file.string()) + ": ";
+  std::string out = displayName(file) + ": ";
   if (!problem.where.empty()) out += problem.where + ": ";
   return out + problem.what;
 }

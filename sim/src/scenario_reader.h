@@ -22,6 +22,8 @@ ScenarioRead readScenario(const std::filesystem::path& file);
 ScenarioRead parseScenario(const std::string& text, const std::filesystem::path& file);
 
 bool readsStandardInput(const std::filesystem::path& file);
+// The file as messages name it: as given, or "<stdin>" for "-".
+std::string displayName(const std::filesystem::path& file);
 // The scenario file's name without its extension ("stdin" for "-"), which
 // names its outputs and, by default, the scenario.
 std::string scenarioStem(const std::filesystem::path& file);

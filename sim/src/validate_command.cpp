@@ -22,7 +22,7 @@ int validateCommand(const std::filesystem::path& file, std::ostream& out) {
     return static_cast<int>(std::min<std::size_t>(read.problems.size(), kMaxStatus));
   }
   const Scenario& s = *read.scenario;
-  out << file.string() << ": scenario " << s.name << ", " << s.route.beacons.size() << " beacons, "
+  out << displayName(file) << ": scenario " << s.name << ", " << s.route.beacons.size() << " beacons, "
       << s.route.signals.size() << " signals, frame period " << s.framePeriod << " s\n";
   for (const Beacon& b : s.route.beacons) {
     // Aspect and distance as the host would fill them in at the start.

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "cabguard_version.h"
 #include "plugin/host_records.h"
 
 namespace {
@@ -322,7 +323,8 @@ int main(int argc, char** argv) {
   check(SetCurrentDirectoryA(workDir.c_str()) != 0, "work in another folder");
 
   check(versionString(dll, "ProductName") == "cabguard", "version resource names cabguard");
-  check(!versionString(dll, "FileVersion").empty(), "version resource has a file version");
+  check(versionString(dll, "FileVersion") == CABGUARD_VERSION_TEXT,
+        "version resource carries the project's version " CABGUARD_VERSION_TEXT);
 
   loadAndRun(dll, "DLL beside its settings, host in another folder", 60);
 
