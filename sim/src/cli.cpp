@@ -170,10 +170,14 @@ int cliMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
                                     "write NAME.csv and NAME.svg there, NAME the scenario's");
   runCmd->add_flag("--quiet,-q", run.quiet, "no progress bar and no summary");
 
-  std::string validateFile;
+  std::string validateFile, vZemka, vTovrik, vSettingsDir;
   CLI::App* validateCmd = app.add_subcommand("validate", "check a scenario without running it");
   validateCmd->add_option("scenario", validateFile, "scenario file (JSON); - reads standard input")
       ->required();
+  auto* vZemkaOpt = validateCmd->add_option("--zemka", vZemka, "ZEMKA.ini to check against");
+  auto* vTovrikOpt = validateCmd->add_option("--tovrik", vTovrik, "TOVRIK.ini to check against");
+  auto* vDirOpt = validateCmd->add_option(
+      "--settings-dir", vSettingsDir, "folder with the settings files (default: the scenario's)");
 
   std::int32_t encodeType = 0;
   FieldOptions fields;
@@ -232,7 +236,13 @@ int cliMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     if (outOpt->count()) run.outputDir = outputDir;
     return runCommand(run, out, err);
   }
-  if (validateCmd->parsed()) return validateCommand(validateFile, out);
+  if (validateCmd->parsed()) {
+    SettingsOptions settings;
+    if (vZemkaOpt->count()) settings.zemka = vZemka;
+    if (vTovrikOpt->count()) settings.tovrik = vTovrik;
+    if (vDirOpt->count()) settings.settingsDir = vSettingsDir;
+    return validateCommand(validateFile, settings, out);
+  }
   if (encodeCmd->parsed()) return encodeCommand(encodeType, fields, out, err);
   return decodeCommand(decodeType, word, aspect, distance, out, err);
 }

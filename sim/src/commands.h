@@ -27,8 +27,19 @@ struct RunOptions {
   bool quiet = false;
 };
 
+// The settings files a command reads: --zemka and --tovrik, else the ones in
+// --settings-dir, else those in a command's own default folder.
+struct SettingsOptions {
+  std::optional<std::filesystem::path> zemka;
+  std::optional<std::filesystem::path> tovrik;
+  std::optional<std::filesystem::path> settingsDir;
+};
+
 int runCommand(const RunOptions& options, std::ostream& out, std::ostream& err);
-int validateCommand(const std::filesystem::path& scenario, std::ostream& out);
+// The route is checked with the settings beside the scenario unless others
+// are given.
+int validateCommand(const std::filesystem::path& scenario, const SettingsOptions& settings,
+                    std::ostream& out);
 
 // The whole command line; argv[0] is the program name.
 int cliMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err);

@@ -41,11 +41,13 @@ struct Signal {
   double position = 0.0;
   std::vector<AspectChange> aspects;  // sorted by time; the first is at time 0
   std::string label;
+  std::string pointer;  // where it stands in the file, for messages
 };
 
 struct Mark {
   double position = 0.0;
   std::string label;
+  std::string pointer;
 };
 
 struct Route {

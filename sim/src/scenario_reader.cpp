@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "beacon_codec.h"
+#include "json_duplicates.h"
 
 namespace cabguard::sim {
 namespace {
@@ -160,6 +161,7 @@ void readBeacon(const Json& json, const std::string& pointer, std::vector<Beacon
 
 void readSignal(const Json& json, const std::string& pointer, Signal& s, Problems& problems) {
   JsonObject obj(json, pointer, problems);
+  s.pointer = pointer;
   s.position = obj.number("position", true, -kMaxPosition, kMaxPosition).value_or(0.0);
   s.label = obj.text("label", false).value_or("");
   const bool hasOne = obj.has("aspect");
@@ -211,6 +213,7 @@ void readRoute(const Json& json, const std::string& pointer, Route& r, Problems&
     for (std::size_t i = 0; i < arr->size(); ++i) {
       JsonObject m((*arr)[i], indexPointer(obj.childPointer("marks"), i), problems);
       Mark mark;
+      mark.pointer = m.pointer();
       mark.position = m.number("position", true, -kMaxPosition, kMaxPosition).value_or(0.0);
       mark.label = m.text("label", true).value_or("");
       m.finish();
@@ -346,6 +349,7 @@ ScenarioRead parseScenario(const std::string& text, const std::filesystem::path&
         {"line " + std::to_string(line) + ", column " + std::to_string(column), what});
     return result;
   }
+  result.warnings = duplicateKeys(text);
   Scenario s;
   s.file = file;
   readScenarioObject(root, s, result.problems);

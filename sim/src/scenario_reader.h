@@ -15,6 +15,7 @@ namespace cabguard::sim {
 struct ScenarioRead {
   std::optional<Scenario> scenario;  // only when there are no problems
   std::vector<Problem> problems;
+  std::vector<Problem> warnings;  // slips that do not stop a run (a key given twice)
 };
 
 // "-" reads standard input.

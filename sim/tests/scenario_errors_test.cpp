@@ -111,8 +111,12 @@ TEST(ScenarioErrors, ValidateCountsEveryProblem) {
 
 TEST(ScenarioErrors, ValidateShowsEachBeaconDecoded) {
   test::ScratchDir dir;
+  // Eight notches, so that the vehicle draws no warning.
   const auto file =
-      dir.write("ok.json", scenarioText("", R"("signals": [{"position": 900, "aspect": 0}],
+      dir.write("ok.json",
+                scenarioText(R"("brake_notches": 8, "brake_decelerations": [1, 1, 2, 2, 3, 3, 4, 4],
+        "emergency_deceleration": 5, "power_accelerations": [1.5])",
+                             R"("signals": [{"position": 900, "aspect": 0}],
         "beacons": [{"position": 100, "type": 6, "limit": 45, "at": 600},
                     {"position": 400, "type": 3},
                     {"position": 500, "type": 5007, "restriction": {"speed": 60, "start": 300, "length": 150}}])"));
