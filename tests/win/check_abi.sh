@@ -68,6 +68,34 @@ fi
 # the body (a tail call into shared code) is followed and its returns count
 # as the export's.
 disasm="$("$objdump" -d --no-show-raw-insn "$dll")"
+
+# A stripped DLL (as released) has no symbols to mark where functions begin.
+# Then a function begins at every export, every direct call target, and the
+# first real instruction after an unconditional return or jump (code there is
+# reached only by a jump, which the walk follows): enough to bound each
+# export's body.
+if ! grep -qE '^[0-9a-f]+ <[^.][^>]*>:$' <<<"$disasm"; then
+  starts="$(
+    awk -v base="$image_base" '
+      function hex(s,   i, c, v) {
+        v = 0; s = tolower(s); sub(/^0x/, "", s)
+        for (i = 1; i <= length(s); ++i) { c = index("0123456789abcdef", substr(s, i, 1)); v = v * 16 + c - 1 }
+        return v
+      }
+      $1 != "FORWARDER" { printf "%x\n", hex(base) + hex($2) }' <<<"$exports"
+    awk -F'\t' '
+      !/^ *[0-9a-f]+:\t/ { next }
+      { a = $1; sub(/:.*/, "", a); sub(/^ */, "", a); ins = $2; sub(/^(repz|rep|bnd) +/, "", ins) }
+      ins ~ /^(nop|xchg +%ax,%ax|int3|lea +0x0\(%e[sd]i(,%eiz,1)?\),%e[sd]i|mov +%e[sd]i,%e[sd]i)/ { next }
+      after { print a; after = 0 }
+      ins ~ /^ret/ || ins ~ /^jmp +(0x)?[0-9a-f]+/ { after = 1 }
+      ins ~ /^call +(0x)?[0-9a-f]+/ { split(ins, p, / +/); sub(/^0x/, "", p[2]); print p[2] }' <<<"$disasm"
+  )"
+  disasm="$(awk 'NR == FNR { start[$1] = 1; next }
+    /^ *[0-9a-f]+:\t/ { a = $0; sub(/:.*/, "", a); sub(/^ */, "", a)
+                        if (a in start) print a " <fn_" a ">:" }
+    { print }' <(sort -u <<<"$starts") - <<<"$disasm")"
+fi
 results="$(awk -v base="$image_base" -v list="$(awk '$1 != "FORWARDER"' <<<"$exports")" '
   function hex(s,   i, c, v) {
     v = 0; s = tolower(s); sub(/^0x/, "", s)
