@@ -8,10 +8,7 @@
 #include "cabguard_version.h"
 #include "commands.h"
 #include "nearest_name.h"
-
-#ifndef CABGUARD_DEFAULT_LIBRARY
-#define CABGUARD_DEFAULT_LIBRARY "libcabguard.so"
-#endif
+#include "plugin_library.h"
 
 namespace cabguard::sim {
 namespace {
@@ -143,7 +140,7 @@ std::string commandLineMistake(const CLI::App& app, int argc, const char* const*
 }  // namespace
 
 std::filesystem::path defaultLibrary() {
-  return CABGUARD_DEFAULT_LIBRARY;
+  return std::filesystem::path(host::defaultPluginDirectory()) / host::pluginFileName();
 }
 
 int cliMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
@@ -158,7 +155,8 @@ int cliMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
   CLI::App* runCmd = app.add_subcommand("run", "run a scenario through the plug-in");
   runCmd->add_option("scenario", scenario, "scenario file (JSON); - reads standard input")
       ->required();
-  auto* libOpt = runCmd->add_option("--library", library, "the libcabguard.so to load");
+  auto* libOpt = runCmd->add_option(
+      "--library", library, "the plug-in library to load (default: the one beside cabguard-sim)");
   auto* zemkaOpt = runCmd->add_option("--zemka", zemka, "ZEMKA.ini to lay beside the library");
   auto* tovrikOpt = runCmd->add_option("--tovrik", tovrik, "TOVRIK.ini to lay beside the library");
   auto* dirOpt = runCmd->add_option("--settings-dir", settingsDir,

@@ -44,7 +44,7 @@ int validateCommand(const std::filesystem::path& scenario, const SettingsOptions
 // The whole command line; argv[0] is the program name.
 int cliMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
 
-// The library the build produced, used when no --library is given.
+// The plug-in library beside the program, used when no --library is given.
 std::filesystem::path defaultLibrary();
 
 }  // namespace cabguard::sim

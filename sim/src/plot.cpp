@@ -1,16 +1,10 @@
 #include "plot.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
+#include "platform.h"
 #include "temporary.h"
 #include "trace_csv.h"
 
@@ -84,20 +78,13 @@ std::string plotScript(const Scenario& s, const fs::path& trace, std::int64_t fr
 }
 
 bool gnuplotAvailable() {
-  const char* path = std::getenv("PATH");
-  if (path == nullptr) return false;
-  std::istringstream dirs(path);
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    if (dir.empty()) continue;
-    if (access((fs::path(dir) / "gnuplot").c_str(), X_OK) == 0) return true;
-  }
-  return false;
+  return !platform::findOnPath("gnuplot").empty();
 }
 
 PlotOutcome drawPlot(const Scenario& scenario, const fs::path& trace, std::int64_t frames,
                      const fs::path& svg, const fs::path& workDir) {
-  if (!gnuplotAvailable()) return {PlotStatus::NoGnuplot, "gnuplot is not installed"};
+  const fs::path gnuplot = platform::findOnPath("gnuplot");
+  if (gnuplot.empty()) return {PlotStatus::NoGnuplot, "gnuplot is not installed"};
   const fs::path script = workDir / "plot.gp";
   const fs::path log = workDir / "gnuplot.log";
   if (!trackTemporary(script) || !trackTemporary(log)) {
@@ -108,28 +95,9 @@ PlotOutcome drawPlot(const Scenario& scenario, const fs::path& trace, std::int64
     out << plotScript(scenario, trace, frames, svg);
     if (!out) return {PlotStatus::Failed, "cannot write the plot script"};
   }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  std::string program = "gnuplot";
-  std::string scriptArg = script.string();
-  char* argv[] = {program.data(), scriptArg.data(), nullptr};
-  pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, "gnuplot", &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return {PlotStatus::NoGnuplot, "gnuplot could not be started"};
-  trackChildProcess(pid);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) {
-      trackChildProcess(0);
-      return {PlotStatus::Failed, "lost track of gnuplot"};
-    }
-  }
-  trackChildProcess(0);
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {PlotStatus::Drawn, {}};
+  const int status = platform::runProgram(gnuplot, {script.string()}, log);
+  if (status < 0) return {PlotStatus::NoGnuplot, "gnuplot could not be started"};
+  if (status == 0) return {PlotStatus::Drawn, {}};
   std::ifstream in(log);
   std::ostringstream text;
   text << in.rdbuf();

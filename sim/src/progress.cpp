@@ -1,8 +1,8 @@
 #include "progress.h"
 
-#include <unistd.h>
-
 #include <algorithm>
+
+#include "platform.h"
 
 namespace cabguard::sim {
 namespace {
@@ -13,7 +13,7 @@ constexpr int kWidth = 40;
 }  // namespace
 
 ProgressBar::ProgressBar(bool wanted)
-    : enabled_(wanted && isatty(STDERR_FILENO) != 0), start_(std::chrono::steady_clock::now()) {}
+    : enabled_(wanted && platform::stderrIsTerminal()), start_(std::chrono::steady_clock::now()) {}
 
 void ProgressBar::update(double fraction) {
   if (!enabled_) return;

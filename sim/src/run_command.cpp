@@ -139,8 +139,8 @@ int runCommand(const RunOptions& options, std::ostream& out, std::ostream& err) 
   std::unique_ptr<OutputFile> plotTrace;
   const bool drawing = plotFile != nullptr && gnuplotAvailable();
   if (plotFile != nullptr && !drawing) {
-    err << "cabguard-sim: warning: gnuplot is not installed, so no plot is drawn "
-           "(scripts/install-deps.sh installs it)\n";
+    err << "cabguard-sim: warning: gnuplot is not installed (none on the PATH), so no plot is "
+           "drawn\n";
   }
   if (drawing && traceFile == nullptr) {
     plotTrace = std::make_unique<OutputFile>(plugin->path() / "trace.csv");
