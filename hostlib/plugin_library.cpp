@@ -1,5 +1,8 @@
 #include "plugin_library.h"
 
+#include <filesystem>
+#include <system_error>
+
 namespace cabguard::host {
 namespace {
 
@@ -28,10 +31,27 @@ std::string pluginPath(const std::string& directory) {
   return path + detail::kPluginFileName;
 }
 
+std::string defaultPluginDirectory() {
+  namespace fs = std::filesystem;
+  const std::string self = detail::executablePath();
+  if (self.empty()) return {};
+  const fs::path beside = fs::path(self).parent_path();
+  std::error_code ec;
+  for (const fs::path& dir : {beside, beside.parent_path() / "src"}) {
+    if (fs::is_regular_file(dir / detail::kPluginFileName, ec)) return dir.string();
+  }
+  return beside.string();
+}
+
 std::unique_ptr<PluginLibrary> PluginLibrary::open(const std::string& directory,
                                                    std::string& error) {
+  return openFile(pluginPath(directory), error);
+}
+
+std::unique_ptr<PluginLibrary> PluginLibrary::openFile(const std::string& path,
+                                                       std::string& error) {
   std::unique_ptr<PluginLibrary> library(new PluginLibrary());
-  library->path_ = pluginPath(directory);
+  library->path_ = path;
   std::string why;
   library->handle_ = detail::openNative(library->path_, why);
   if (library->handle_ == nullptr) {

@@ -38,6 +38,12 @@ const char* pluginFileName();
 // directory does not end in one.
 std::string pluginPath(const std::string& directory);
 
+// The folder a tool loads the plug-in from when it is given none, found from
+// the tool's own file: its own folder, where a release keeps the plug-in
+// beside the tools; failing that, in a build folder, src/ beside the tool's
+// folder. Empty when the tool's own path cannot be found.
+std::string defaultPluginDirectory();
+
 // One loaded plug-in library; unloads it when destroyed. The operating system
 // shares one copy per process, so two instances of the same file share the
 // plug-in's state.
@@ -47,6 +53,8 @@ class PluginLibrary {
   // error: the library that could not be loaded and why, or the names of the
   // exports that are missing.
   static std::unique_ptr<PluginLibrary> open(const std::string& directory, std::string& error);
+  // The same for the library file at path, whatever its name.
+  static std::unique_ptr<PluginLibrary> openFile(const std::string& path, std::string& error);
 
   ~PluginLibrary();
   PluginLibrary(const PluginLibrary&) = delete;
@@ -68,6 +76,7 @@ namespace detail {
 void* openNative(const std::string& path, std::string& error);
 void* findNative(void* handle, const char* name);
 void closeNative(void* handle);
+std::string executablePath();  // empty when unknown
 extern const char* const kPluginFileName;
 extern const char kSeparator;
 }  // namespace detail

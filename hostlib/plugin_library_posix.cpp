@@ -1,5 +1,8 @@
 #include <dlfcn.h>
 
+#include <filesystem>
+#include <system_error>
+
 #include "plugin_library.h"
 
 namespace cabguard::host::detail {
@@ -22,6 +25,12 @@ void* findNative(void* handle, const char* name) {
 
 void closeNative(void* handle) {
   dlclose(handle);
+}
+
+std::string executablePath() {
+  std::error_code ec;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : self.string();
 }
 
 }  // namespace cabguard::host::detail

@@ -25,4 +25,10 @@ void closeNative(void* handle) {
   FreeLibrary(static_cast<HMODULE>(handle));
 }
 
+std::string executablePath() {
+  char path[MAX_PATH + 1];
+  const DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+  return n == 0 || n >= sizeof path ? std::string() : std::string(path, n);
+}
+
 }  // namespace cabguard::host::detail

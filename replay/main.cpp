@@ -1,11 +1,14 @@
-// cabguard-replay PLUGIN_DIR [LOG | -]: makes the calls of a call log on the
-// plug-in in PLUGIN_DIR and prints one line per Elapse and GetPluginVersion.
+// cabguard-replay PLUGIN_DIR [LOG | -], --library PATH [LOG | -], or LOG
+// alone: makes the calls of a call log on the plug-in in PLUGIN_DIR, at PATH
+// (the library or its folder) or beside the replayer, and prints one line
+// per Elapse and GetPluginVersion.
 // The same source builds the Linux and the Windows program; their outputs for
 // one log are identical byte for byte.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -28,15 +31,20 @@ namespace {
 constexpr int kExitFailure = 1;
 constexpr int kExitBadInput = 2;
 
-const char* const kUsage = "usage: cabguard-replay PLUGIN_DIR [LOG | -]\n";
+const char* const kUsage =
+    "usage: cabguard-replay PLUGIN_DIR [LOG | -]\n"
+    "       cabguard-replay --library PATH [LOG | -]\n"
+    "       cabguard-replay LOG\n";
 const char* const kHelp =
     "\n"
     "Makes the calls of a call log (standard input without LOG, or with -) on\n"
     "the plug-in in PLUGIN_DIR, the folder holding the library and its settings\n"
-    "files, and prints one line per Elapse and GetPluginVersion.\n"
+    "files, and prints one line per Elapse and GetPluginVersion. With a log\n"
+    "alone, the plug-in beside cabguard-replay is loaded.\n"
     "\n"
-    "  -h, --help   print this help and exit\n"
-    "  --version    print the version and exit\n"
+    "  --library PATH  the plug-in to load: the library file or its folder\n"
+    "  -h, --help      print this help and exit\n"
+    "  --version       print the version and exit\n"
     "\n"
     "Exit status: 0 done, 1 the output could not be written, 2 bad command line,\n"
     "log, folder or library (a malformed line is named with its number).\n";
@@ -82,11 +90,18 @@ int main(int argc, char** argv) {
 #endif
   std::ios::sync_with_stdio(false);
   std::vector<std::string> operands;
+  std::string libraryOption;
   bool onlyOperands = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (onlyOperands || arg == "-" || arg.empty() || arg[0] != '-') {
       operands.push_back(arg);
+    } else if (arg == "--library" || arg.rfind("--library=", 0) == 0) {
+      if (arg == "--library" && i + 1 == argc) {
+        std::fprintf(stderr, "cabguard-replay: --library needs the plug-in's path\n%s", kUsage);
+        return kExitBadInput;
+      }
+      libraryOption = arg == "--library" ? argv[++i] : arg.substr(10);
     } else if (arg == "--") {
       onlyOperands = true;
     } else if (arg == "--help" || arg == "-h") {
@@ -97,12 +112,19 @@ int main(int argc, char** argv) {
       std::printf("cabguard-replay %s\n", CABGUARD_VERSION_TEXT);
       return 0;
     } else {
-      const std::string near = cabguard::host::nearestName(arg, {"--help", "--version"});
+      const std::string near =
+          cabguard::host::nearestName(arg, {"--help", "--version", "--library"});
       std::fprintf(stderr, "cabguard-replay: unknown option '%s'%s\n%s", arg.c_str(),
                    near.empty() ? "" : (" (did you mean '" + near + "'?)").c_str(), kUsage);
       return kExitBadInput;
     }
   }
+  // The plug-in: --library, PLUGIN_DIR before a log, or, before nothing
+  // else, a call log (a file, or -) means the plug-in beside this program.
+  std::error_code ec;
+  const bool logAlone = libraryOption.empty() && operands.size() == 1 &&
+                        (operands[0] == "-" || std::filesystem::is_regular_file(operands[0], ec));
+  if (!libraryOption.empty() || logAlone) operands.insert(operands.begin(), std::string());
   if (operands.empty() || operands.size() > 2) {
     std::fputs(kUsage, stderr);
     return kExitBadInput;
@@ -123,14 +145,21 @@ int main(int argc, char** argv) {
       return kExitBadInput;
     }
   }
-  std::error_code ec;
-  if (!std::filesystem::is_directory(pluginDir, ec)) {
+  std::string error;
+  std::unique_ptr<cabguard::host::PluginLibrary> library;
+  if (!libraryOption.empty()) {
+    library = std::filesystem::is_directory(libraryOption, ec)
+                  ? cabguard::host::PluginLibrary::open(libraryOption, error)
+                  : cabguard::host::PluginLibrary::openFile(libraryOption, error);
+  } else if (logAlone) {
+    library = cabguard::host::PluginLibrary::open(cabguard::host::defaultPluginDirectory(), error);
+  } else if (!std::filesystem::is_directory(pluginDir, ec)) {
     std::fprintf(stderr, "cabguard-replay: %s is not a folder; give the folder that holds %s\n",
                  pluginDir.c_str(), cabguard::host::pluginFileName());
     return kExitBadInput;
+  } else {
+    library = cabguard::host::PluginLibrary::open(pluginDir, error);
   }
-  std::string error;
-  const auto library = cabguard::host::PluginLibrary::open(pluginDir, error);
   if (!library) {
     std::fprintf(stderr, "cabguard-replay: %s\n", error.c_str());
     return kExitBadInput;

@@ -57,3 +57,10 @@ add_replay_cli_test(no_log 2 "cannot open .*no-such.log" ${plugin_dir} ${logs}/n
 add_replay_cli_test(log_is_a_folder 2 "logs is a folder, not a call log" ${plugin_dir} ${logs})
 add_replay_cli_test(malformed 2 "bad_float.log:[0-9]+: " ${plugin_dir} ${logs}/malformed/bad_float.log)
 add_replay_cli_test(empty_stdin 0 "^$" ${plugin_dir} -)
+
+# The plug-in named by its file, and the default one: in a build folder the
+# library in src/ beside the replayer's folder.
+add_replay_cli_test(library_file 0 "E [0-9]+ [0-9]+ -?[0-9]+ -?[0-9]+ [|]"
+                    --library $<TARGET_FILE:cabguard> ${logs}/pattern/call.log)
+add_replay_cli_test(default_plugin 0 "E [0-9]+ [0-9]+ -?[0-9]+ -?[0-9]+ [|]" ${logs}/pattern/call.log)
+add_replay_cli_test(library_missing 2 "cannot load .*no-such.so" --library ${logs}/no-such.so -)
