@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test of cabguard: the Windows cross build under Wine, the Linux
-# build (with the Linux-vs-Windows comparisons), and the Linux build under
-# AddressSanitizer and UndefinedBehaviorSanitizer. Installs what is missing
+# build (with the Linux-vs-Windows comparisons), the release packages made
+# from those two builds, and the Linux build under AddressSanitizer and
+# UndefinedBehaviorSanitizer. Installs what is missing
 # first. Exits non-zero when anything fails.
 #
 # Build folders (relative to the repository): build-win, build, build-san;
@@ -57,6 +58,10 @@ if step "linux: configure and build" configure_build "$linux" -DCABGUARD_WIN_BUI
   step "linux: tests" run_tests "$linux"
 fi
 
+if ((${#failures[@]} == 0)); then
+  step "packages: build, unpack and check" bash tests/package/check_packages.sh "$win" "$linux"
+fi
+
 if step "sanitizers: configure and build" configure_build "$san" -DCABGUARD_SANITIZE=ON; then
   step "sanitizers: tests" run_tests "$san"
 fi
@@ -65,4 +70,4 @@ if ((${#failures[@]} > 0)); then
   echo "test.sh: FAILED after ${SECONDS}s: ${failures[*]}"
   exit 1
 fi
-echo "test.sh: all tests passed (Windows under Wine, Linux, sanitizers) in ${SECONDS}s"
+echo "test.sh: all tests passed (Windows under Wine, Linux, packages, sanitizers) in ${SECONDS}s"
