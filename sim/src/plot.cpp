@@ -68,9 +68,8 @@ std::string plotScript(const Scenario& s, const fs::path& trace, std::int64_t fr
     << "set format x '%g'\nset xlabel 'position (m)'\nset ylabel 'notch / mode'\n"
     << "set yrange [-0.5:" << s.vehicle.brakeNotches + 1.5 << "]\n"
     << "set ytics 1\n"
-    << "plot " << data << " every " << every << " skip 1 using " << kPosition << ":(($" << kBrake
-    << " != $" << kDriverBrake << " || $" << kPower << " != $" << kDriverPower << ") ? $" << kBrake
-    << " : 0) with steps lw 2 lc rgb '#c00000' title 'imposed brake notch', "
+    << "plot " << data << " every " << every << " skip 1 using " << kPosition << ":(valid("
+    << kImposed << ") ? $" << kImposed << " : 0) with steps lw 2 lc rgb '#c00000' title 'imposed brake notch', "
     << "'' every " << every << " skip 1 using " << kPosition << ":" << kMode
     << " with steps lw 2 lc rgb '#2a8a2a' title 'active mode'\n"
     << "unset multiplot\n";

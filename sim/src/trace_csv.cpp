@@ -1,21 +1,84 @@
 #include "trace_csv.h"
 
+#include <cinttypes>
+#include <cstdlib>
+
 namespace cabguard::sim {
+namespace {
+
+// Panel values that make a display show nothing.
+constexpr std::int32_t kBlankSpeedA = -10;
+constexpr std::int32_t kBlankSpeedB = -20;
+constexpr std::int32_t kBlankDigit = 10;
+
+// Sound commands of the host's sound array.
+constexpr std::int32_t kSoundStart = 1;
+constexpr std::int32_t kSoundNoCommand = 2;
+constexpr std::int32_t kSoundSilence = -10000;
+constexpr std::int32_t kSoundLoopOn = 0;
+
+void putSound(std::FILE* out, std::int32_t value) {
+  switch (value) {
+    case kSoundNoCommand:
+      break;
+    case kSoundStart:
+      std::fputs("start", out);
+      break;
+    case kSoundSilence:
+      std::fputs("silence", out);
+      break;
+    case kSoundLoopOn:
+      std::fputs("on", out);
+      break;
+    default:
+      std::fprintf(out, "%" PRId32, value);
+  }
+}
+
+// The distance the five digits show (thousands .. tenths), in tenths of a
+// metre; a digit showing nothing counts as none, all five blank as no value.
+bool shownDistance(const std::array<std::int32_t, 5>& digits, std::int64_t& tenths) {
+  static constexpr std::int64_t kWeight[5] = {10000, 1000, 100, 10, 1};
+  bool any = false;
+  tenths = 0;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (digits[i] == kBlankDigit) continue;
+    any = true;
+    tenths += digits[i] * kWeight[i];
+  }
+  return any;
+}
+
+}  // namespace
 
 TraceWriter::TraceWriter(std::FILE* out) : out_(out) {
   std::fputs(
-      "time_s,position_m,speed_kmh,driver_brake,driver_power,brake,power,reverser,mode,"
-      "approach_lamp,section_speed,digit_thousands,digit_hundreds,digit_tens,digit_units,"
-      "digit_tenths,code_bell,pattern_bell,section_bell\n",
+      "time_s,position_m,speed_kmh,driver_brake,driver_power,brake,power,reverser,mode,imposed,"
+      "approach_lamp,section_speed_kmh,target_distance_m,code_bell,pattern_bell,section_bell\n",
       out_);
 }
 
 void TraceWriter::onFrame(const FrameRow& r) {
-  std::fprintf(out_, "%.4f,%.3f,%.3f,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d\n", r.time,
-               r.position, static_cast<double>(r.speed), r.driverBrake, r.driverPower, r.brake,
-               r.power, r.reverser, r.mode, r.approachLamp, r.sectionSpeed, r.digits[0],
-               r.digits[1], r.digits[2], r.digits[3], r.digits[4], r.codeBell, r.patternBell,
-               r.sectionBell);
+  std::fprintf(out_, "%.4f,%.3f,%.3f,%d,%d,%d,%d,%d,%d,", r.time, r.position,
+               static_cast<double>(r.speed), r.driverBrake, r.driverPower, r.brake, r.power,
+               r.reverser, r.mode);
+  if (intervenes(r)) std::fprintf(out_, "%d", r.brake);
+  std::fprintf(out_, ",%d,", r.approachLamp);
+  if (r.sectionSpeed != kBlankSpeedA && r.sectionSpeed != kBlankSpeedB) {
+    std::fprintf(out_, "%d", r.sectionSpeed);
+  }
+  std::fputc(',', out_);
+  std::int64_t tenths = 0;
+  if (shownDistance(r.digits, tenths)) {
+    const std::int64_t whole = tenths / 10;
+    const std::int64_t tenth = std::llabs(tenths % 10);
+    std::fprintf(out_, "%s%" PRId64 ".%" PRId64, tenths < 0 && whole == 0 ? "-" : "", whole, tenth);
+  }
+  for (std::int32_t sound : {r.codeBell, r.patternBell, r.sectionBell}) {
+    std::fputc(',', out_);
+    putSound(out_, sound);
+  }
+  std::fputc('\n', out_);
 }
 
 }  // namespace cabguard::sim

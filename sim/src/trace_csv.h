@@ -1,4 +1,6 @@
-// The per-frame trace as CSV: one header line, then one row per frame.
+// The per-frame trace as CSV: one header line, then one row per frame. Column
+// names carry their unit; a display that shows nothing, a notch the plug-in
+// did not impose and a sound without a new command are empty fields.
 #pragma once
 
 #include <cstdio>
@@ -16,6 +18,7 @@ inline constexpr int kDriverPower = 5;
 inline constexpr int kBrake = 6;
 inline constexpr int kPower = 7;
 inline constexpr int kMode = 9;
+inline constexpr int kImposed = 10;
 }  // namespace trace_column
 
 class TraceWriter : public FrameObserver {
