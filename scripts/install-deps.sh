@@ -6,7 +6,7 @@
 set -euo pipefail
 
 packages=(cmake g++ ninja-build googletest libgtest-dev libbenchmark-dev mingw-w64 wine
-          wine32:i386 nlohmann-json3-dev libcli11-dev gnuplot-nox clang python3-markdown "$@")
+          wine32:i386 nlohmann-json3-dev libcli11-dev libvalijson-dev gnuplot-nox clang python3-markdown "$@")
 
 sudo_cmd=()
 if [[ "$(id -u)" != 0 ]]; then

@@ -354,6 +354,7 @@ ScenarioRead parseScenario(const std::string& text, const std::filesystem::path&
   s.file = file;
   readScenarioObject(root, s, result.problems);
   if (result.problems.empty()) result.scenario = std::move(s);
+  result.document = std::move(root);
   return result;
 }
 

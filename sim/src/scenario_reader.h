@@ -16,6 +16,7 @@ struct ScenarioRead {
   std::optional<Scenario> scenario;  // only when there are no problems
   std::vector<Problem> problems;
   std::vector<Problem> warnings;  // slips that do not stop a run (a key given twice)
+  Json document;  // the parsed file, when its syntax is sound
 };
 
 // "-" reads standard input.

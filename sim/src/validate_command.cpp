@@ -9,6 +9,7 @@
 #include "plugin_settings.h"
 #include "route_checks.h"
 #include "scenario_reader.h"
+#include "scenario_schema.h"
 
 namespace cabguard::sim {
 namespace {
@@ -39,7 +40,12 @@ void settingsLine(std::ostream& out, const char* name,
 
 int validateCommand(const std::filesystem::path& file, const SettingsOptions& options,
                     std::ostream& out) {
-  const ScenarioRead read = readScenario(file);
+  ScenarioRead read = readScenario(file);
+  if (read.scenario) {
+    // The schema reads what the reader accepted a second time.
+    read.problems = schemaProblems(read.document);
+    if (!read.problems.empty()) read.scenario.reset();
+  }
   std::size_t errors = read.problems.size();
   for (const Problem& p : read.problems)
     out << formatProblem(file, p) << "\n";
