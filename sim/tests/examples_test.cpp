@@ -113,6 +113,25 @@ TEST(Examples, SectionModeStopsShortOfTheEndOfAuthority) {
   EXPECT_TRUE(imposed(s, 4, 1200.0, endOfAuthority));
 }
 
+TEST(Examples, TheMinimalSectionModeRouteBrakesOnlyAtTheEndOfItsClearSegments) {
+  ExampleRun run;
+  ASSERT_NO_FATAL_FAILURE(runExample("section_minimal", run));
+  const Summary& s = run.summary;
+  ASSERT_EQ(s.modeChanges.size(), 1u);
+  EXPECT_EQ(s.modeChanges[0].to, 3);
+  // Two clear segments end 1200 m beyond the beacon at 7 m; the train is
+  // stopped 20 m short, in service notches, never in emergency.
+  const double endOfClearSegments = 1207.0;
+  ASSERT_TRUE(s.standing());
+  EXPECT_LT(s.endPosition, endOfClearSegments - 15.0);
+  EXPECT_GT(s.endPosition, endOfClearSegments - 40.0);
+  const std::int32_t emergency = run.scenario.vehicle.brakeNotches + 1;
+  for (const Intervention& i : s.interventions) {
+    EXPECT_GT(i.position, 500.0);
+    EXPECT_EQ(std::count(i.notches.begin(), i.notches.end(), emergency), 0);
+  }
+}
+
 TEST(Examples, TheCommandWritesTraceAndPlotAndNothingElse) {
   test::ScratchDir out;
   const fs::path scenario = fs::path(CABGUARD_SIM_EXAMPLES) / "pattern_stop" / "pattern_stop.json";
