@@ -1,6 +1,8 @@
-// The run as a picture: speed against position above, the brake notch the
-// plug-in imposed and the active mode as steps below, with the beacons,
-// signals and marks of the route drawn in. gnuplot draws it as SVG.
+// The run as a picture, in three panels along the route's position: speed
+// with the permitted speed the scenario announces, the beacons, signals and
+// marks of the route, labelled; the brake notch the plug-in imposed; the
+// active mode in a lane of its own. The x range covers the whole route.
+// gnuplot draws it as SVG.
 #pragma once
 
 #include <cstdint>
@@ -11,9 +13,17 @@
 
 namespace cabguard::sim {
 
+// What the run itself adds to the scenario for the picture.
+struct PlotRun {
+  std::int64_t frames = 0;
+  double firstPosition = 0.0;  // where the train started and ended
+  double lastPosition = 0.0;
+  double topSpeed = 0.0;  // km/h
+};
+
 // The gnuplot script that draws trace (the CSV of trace_csv.h) into svg.
 std::string plotScript(const Scenario& scenario, const std::filesystem::path& trace,
-                       std::int64_t frames, const std::filesystem::path& svg);
+                       const PlotRun& run, const std::filesystem::path& svg);
 
 bool gnuplotAvailable();
 
@@ -26,7 +36,7 @@ struct PlotOutcome {
 
 // Writes the script into workDir and runs gnuplot on it.
 PlotOutcome drawPlot(const Scenario& scenario, const std::filesystem::path& trace,
-                     std::int64_t frames, const std::filesystem::path& svg,
+                     const PlotRun& run, const std::filesystem::path& svg,
                      const std::filesystem::path& workDir);
 
 }  // namespace cabguard::sim

@@ -193,7 +193,9 @@ int runCommand(const RunOptions& options, std::ostream& out, std::ostream& err) 
       return kExitFailed;
     }
     const PlotOutcome plot =
-        drawPlot(scenario, data, result.frames, plotFile->temporaryPath(), plugin->path());
+        drawPlot(scenario, data,
+                 {result.frames, summary.startPosition, summary.endPosition, summary.topSpeed},
+                 plotFile->temporaryPath(), plugin->path());
     if (plot.status != PlotStatus::Drawn) {
       err << "cabguard-sim: " << plot.message << "\n";
       return kExitFailed;
