@@ -7,6 +7,9 @@ set -euo pipefail
 
 packages=(cmake g++ ninja-build googletest libgtest-dev libbenchmark-dev mingw-w64 wine
           wine32:i386 nlohmann-json3-dev libcli11-dev libvalijson-dev gnuplot-nox clang python3-markdown "$@")
+# Node and npm, for the report's charting library; a
+# machine that has them from elsewhere keeps its own.
+command -v npm >/dev/null || packages+=(npm)
 
 sudo_cmd=()
 if [[ "$(id -u)" != 0 ]]; then
@@ -31,7 +34,24 @@ for p in "${packages[@]}"; do
   installed "$p" || missing+=("$p")
 done
 
+# The npm packages of the report, at the versions and checksums that
+# sim/report/package-lock.json pins; reinstalled when the lock changes.
+npm_packages() {
+  local dir
+  dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/../sim/report" && pwd)"
+  if [[ -f "$dir/node_modules/.package-lock.json" &&
+        "$dir/node_modules/.package-lock.json" -nt "$dir/package-lock.json" ]]; then
+    return 0
+  fi
+  echo "install-deps: installing the report's npm packages in $dir"
+  if ! (cd "$dir" && npm ci --no-audit --no-fund --ignore-scripts --loglevel=error >/dev/null); then
+    echo "install-deps: npm ci failed in $dir" >&2
+    exit 1
+  fi
+}
+
 if ((${#missing[@]} == 0 && added_i386 == 0)); then
+  npm_packages
   exit 0
 fi
 
@@ -51,3 +71,4 @@ if ((${#missing[@]} > 0)); then
     installed "$p" || { echo "install-deps: $p is still not installed" >&2; exit 1; }
   done
 fi
+npm_packages

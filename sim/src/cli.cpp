@@ -151,7 +151,7 @@ int cliMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
 
   RunOptions run;
   run.library = defaultLibrary();
-  std::string scenario, library, zemka, tovrik, settingsDir, trace, plot, record, outputDir;
+  std::string scenario, library, zemka, tovrik, settingsDir, trace, plot, report, record, outputDir;
   CLI::App* runCmd = app.add_subcommand("run", "run a scenario through the plug-in");
   runCmd->add_option("scenario", scenario, "scenario file (JSON); - reads standard input")
       ->required();
@@ -163,9 +163,12 @@ int cliMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
                                     "folder with the settings files (default: the scenario's)");
   auto* traceOpt = runCmd->add_option("--trace", trace, "write the per-frame trace (CSV)");
   auto* plotOpt = runCmd->add_option("--plot", plot, "draw the run (SVG, needs gnuplot)");
+  auto* reportOpt = runCmd->add_option("--report", report,
+                                       "write the run as one HTML page (curves and the cab panel)");
   auto* recordOpt = runCmd->add_option("--record", record, "write every call as a call log");
-  auto* outOpt = runCmd->add_option("--output-dir", outputDir,
-                                    "write NAME.csv and NAME.svg there, NAME the scenario's");
+  auto* outOpt =
+      runCmd->add_option("--output-dir", outputDir,
+                         "write NAME.csv, NAME.svg and NAME.html there, NAME the scenario's");
   runCmd->add_flag("--quiet,-q", run.quiet, "no progress bar and no summary");
 
   std::string validateFile, vZemka, vTovrik, vSettingsDir;
@@ -230,6 +233,7 @@ int cliMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     if (dirOpt->count()) run.settingsDir = settingsDir;
     if (traceOpt->count()) run.trace = trace;
     if (plotOpt->count()) run.plot = plot;
+    if (reportOpt->count()) run.report = report;
     if (recordOpt->count()) run.record = record;
     if (outOpt->count()) run.outputDir = outputDir;
     return runCommand(run, out, err);

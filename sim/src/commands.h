@@ -23,7 +23,9 @@ struct RunOptions {
   std::optional<std::filesystem::path> trace;
   std::optional<std::filesystem::path> plot;
   std::optional<std::filesystem::path> record;
-  std::optional<std::filesystem::path> outputDir;  // trace and plot named after the scenario
+  std::optional<std::filesystem::path> report;  // the HTML report
+  std::optional<std::filesystem::path>
+      outputDir;  // trace, plot and report named after the scenario
   bool quiet = false;
 };
 

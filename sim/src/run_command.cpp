@@ -9,6 +9,8 @@
 #include "plot.h"
 #include "plugin_host.h"
 #include "progress.h"
+#include "report_html.h"
+#include "run_report.h"
 #include "scenario_reader.h"
 #include "simulation.h"
 #include "summary.h"
@@ -96,6 +98,7 @@ int runCommand(const RunOptions& options, std::ostream& out, std::ostream& err) 
 
   std::optional<fs::path> tracePath = options.trace;
   std::optional<fs::path> plotPath = options.plot;
+  std::optional<fs::path> reportPath = options.report;
   if (options.outputDir) {
     if (!fs::is_directory(*options.outputDir, ec)) {
       err << options.outputDir->string() << ": no such folder\n";
@@ -104,6 +107,7 @@ int runCommand(const RunOptions& options, std::ostream& out, std::ostream& err) 
     const std::string stem = scenarioStem(options.scenario);
     if (!tracePath) tracePath = *options.outputDir / (stem + ".csv");
     if (!plotPath) plotPath = *options.outputDir / (stem + ".svg");
+    if (!reportPath) reportPath = *options.outputDir / (stem + ".html");
   }
   OutputPlan plan;
   plan.addInput(readsStandardInput(options.scenario) ? fs::path("/dev/stdin") : options.scenario,
@@ -113,6 +117,7 @@ int runCommand(const RunOptions& options, std::ostream& out, std::ostream& err) 
   if (setup.tovrik) plan.addInput(*setup.tovrik, "the TOVRIK.ini settings file");
   for (const auto& [target, role] : {std::pair{tracePath, "the trace"},
                                      {plotPath, "the plot"},
+                                     {reportPath, "the report"},
                                      {options.record, "the call log"}}) {
     if (!target) continue;
     const std::string refused = plan.addOutput(*target, role);
@@ -122,9 +127,9 @@ int runCommand(const RunOptions& options, std::ostream& out, std::ostream& err) 
     }
   }
   installInterruptCleanup();
-  std::unique_ptr<OutputFile> traceFile, plotFile, recordFile;
+  std::unique_ptr<OutputFile> traceFile, plotFile, reportFile, recordFile;
   if (!openOutput(traceFile, tracePath, err) || !openOutput(plotFile, plotPath, err) ||
-      !openOutput(recordFile, options.record, err)) {
+      !openOutput(reportFile, reportPath, err) || !openOutput(recordFile, options.record, err)) {
     return kExitBadInput;
   }
 
@@ -156,6 +161,9 @@ int runCommand(const RunOptions& options, std::ostream& out, std::ostream& err) 
   if (traceFile) trace = std::make_unique<TraceWriter>(traceFile->file());
   if (plotTrace) trace = std::make_unique<TraceWriter>(plotTrace->file());
   if (trace) observers.push_back(trace.get());
+  RunReport report;
+  ReportRecorder reportRecorder(report);
+  if (reportFile) observers.push_back(&reportRecorder);
 
   std::unique_ptr<FileBuf> recordBuf;
   std::unique_ptr<std::ostream> recordStream;
@@ -201,7 +209,17 @@ int runCommand(const RunOptions& options, std::ostream& out, std::ostream& err) 
       return kExitFailed;
     }
   }
-  for (OutputFile* f : {traceFile.get(), drawing ? plotFile.get() : nullptr, recordFile.get()}) {
+  if (reportFile) {
+    describeRun(report, scenario, options.scenario.string(), setup, summary);
+    const std::string page = reportHtml(report);
+    if (std::fwrite(page.data(), 1, page.size(), reportFile->file()) != page.size() ||
+        !reportFile->close()) {
+      err << "cabguard-sim: " << reportFile->error() << "\n";
+      return kExitFailed;
+    }
+  }
+  for (OutputFile* f :
+       {traceFile.get(), drawing ? plotFile.get() : nullptr, reportFile.get(), recordFile.get()}) {
     if (f != nullptr && !f->commit()) {
       err << "cabguard-sim: " << f->error() << "\n";
       return kExitFailed;
@@ -211,6 +229,7 @@ int runCommand(const RunOptions& options, std::ostream& out, std::ostream& err) 
     printSummary(out, scenario, summary);
     if (traceFile) out << "trace: " << traceFile->target().string() << "\n";
     if (drawing) out << "plot: " << plotFile->target().string() << "\n";
+    if (reportFile) out << "report: " << reportFile->target().string() << "\n";
     if (recordFile) out << "call log: " << recordFile->target().string() << "\n";
   }
   return kExitOk;

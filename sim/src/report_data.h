@@ -1,0 +1,112 @@
+// A run as the HTML report shows it, in plain data: the frames in columns
+// (the panel and sound elements only where they change), the route as the
+// train passed it, and the texts of the header. A recorded drive can fill it
+// as well as the emulator's own loop.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "scenario.h"
+#include "simulation.h"
+
+namespace cabguard::sim {
+
+// The panel and sound elements the plug-in writes, in index order.
+inline constexpr std::array<std::int32_t, 46> kReportPanel = {
+    2,  3,  4,  5,  6,  7,  8,  14, 15, 16, 17, 18, 28, 29, 30, 31, 32, 33, 34, 36, 37, 52, 53,
+    54, 56, 57, 58, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71, 72, 74, 76, 77, 78, 254};
+inline constexpr std::array<std::int32_t, 9> kReportSounds = {4, 5, 6, 25, 26, 27, 28, 29, 30};
+
+// An integer that holds for stretches of frames: the first frame of each
+// stretch and its value.
+struct StepColumn {
+  std::vector<std::uint32_t> frames;
+  std::vector<std::int32_t> values;
+
+  void add(std::uint32_t frame, std::int32_t value) {
+    if (values.empty() || values.back() != value) {
+      frames.push_back(frame);
+      values.push_back(value);
+    }
+  }
+  // The value in a frame at or after the first one added.
+  std::int32_t at(std::uint32_t frame) const;
+};
+
+struct ReportFrames {
+  std::vector<double> time;      // seconds since the start of the run
+  std::vector<double> position;  // metres
+  std::vector<float> speed;      // km/h, as passed to the plug-in
+  StepColumn driverBrake, driverPower, brake, power, reverser;
+  std::array<StepColumn, kReportPanel.size()> panel;  // by kReportPanel's order
+  std::array<StepColumn, kReportSounds.size()> sound;
+
+  // row.panel and row.sound must hold the host's whole arrays.
+  void add(const FrameRow& row);
+  std::size_t size() const { return time.size(); }
+};
+
+// A beacon or an aspect as the plug-in received it.
+struct ReportRouteCall {
+  RouteCall call;
+  std::string text;  // what the beacon's data word says, as decode gives it
+};
+
+struct ReportIntervention {
+  double time = 0.0;
+  double endTime = 0.0;  // the last frame with the protection's notch
+  double position = 0.0;
+  double endPosition = 0.0;
+  double speed = 0.0;
+  std::vector<std::int32_t> notches;
+  std::string cause;  // empty when nothing says why
+};
+
+struct ReportSettingsFile {
+  std::string name;                 // "ZEMKA.ini"
+  std::string path;                 // where it was read from; empty: none given
+  std::optional<std::string> text;  // its contents; none: the plug-in's defaults
+};
+
+// The steps of the panel's bars per 200 m, of the stop-distance bar and of a
+// crossing marker per 1000 m, from the settings in use.
+struct DisplayScales {
+  std::int32_t sections = 20;
+  std::int32_t stopDistance = 50;
+  std::int32_t crossings = 50;
+};
+DisplayScales readDisplayScales(const std::optional<std::string>& zemkaText);
+
+struct RunReport {
+  std::string title;
+  std::string source;  // the scenario file, or the log a drive came from
+  double framePeriod = 1.0 / 60.0;
+  std::int32_t brakeNotches = 8;
+  std::string summary;  // the text the run printed
+  std::optional<bool> passed;
+  std::vector<std::string> verdict;  // one line per broken expectation
+  std::vector<ReportSettingsFile> settings;
+  DisplayScales scales;
+  std::vector<Signal> signals;
+  std::vector<Mark> marks;
+  std::vector<ReportRouteCall> routeCalls;
+  std::vector<ReportIntervention> interventions;
+  ReportFrames frames;
+};
+
+// Collects the frames and route calls of a run into a report.
+class ReportRecorder : public FrameObserver {
+ public:
+  explicit ReportRecorder(RunReport& report) : report_(report) {}
+  void onFrame(const FrameRow& row) override { report_.frames.add(row); }
+  void onRouteCall(const RouteCall& call) override;
+
+ private:
+  RunReport& report_;
+};
+
+}  // namespace cabguard::sim

@@ -1,0 +1,24 @@
+// The report of a run as one HTML page that works offline: the charting
+// library, the page's own script and the run's data are all inlined.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "report_data.h"
+
+namespace cabguard::sim {
+
+// The whole page.
+std::string reportHtml(const RunReport& report);
+
+// The run's data as the page reads it (JSON): columns of deltas for time,
+// position and speed, change lists for every integer.
+std::string reportJson(const RunReport& report);
+
+// Text as a JSON string with its quotes. Bytes that are not UTF-8 become
+// U+FFFD, and '<', '>' and '&' are escaped, so the text cannot end the
+// script element it is embedded in.
+void appendJsonString(std::string& out, std::string_view text);
+
+}  // namespace cabguard::sim

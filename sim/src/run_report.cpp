@@ -1,0 +1,53 @@
+#include "run_report.h"
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace cabguard::sim {
+namespace {
+
+// A settings file is shown as it is; one beyond this is cut, since no
+// sensible one comes near it.
+constexpr std::size_t kShownSettingsBytes = 256 * 1024;
+
+ReportSettingsFile settingsFile(const char* name, const std::optional<std::filesystem::path>& f) {
+  ReportSettingsFile s{name, {}, std::nullopt};
+  if (!f) return s;
+  s.path = f->string();
+  std::ifstream in(*f, std::ios::binary);
+  std::string text(kShownSettingsBytes + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  if (text.size() > kShownSettingsBytes) {
+    text.resize(kShownSettingsBytes);
+    text += "\n[... cut here]\n";
+  }
+  s.text = std::move(text);
+  return s;
+}
+
+}  // namespace
+
+void describeRun(RunReport& report, const Scenario& scenario, const std::string& source,
+                 const PluginSetup& setup, const Summary& summary) {
+  report.title = scenario.name;
+  report.source = source;
+  report.framePeriod = scenario.framePeriod;
+  report.brakeNotches = scenario.vehicle.brakeNotches;
+  std::ostringstream text;
+  printSummary(text, scenario, summary);
+  report.summary = text.str();
+  report.settings = {settingsFile("ZEMKA.ini", setup.zemka),
+                     settingsFile("TOVRIK.ini", setup.tovrik)};
+  report.scales = readDisplayScales(report.settings[0].text);
+  report.signals = scenario.route.signals;
+  report.marks = scenario.route.marks;
+  report.interventions.clear();
+  for (const Intervention& i : summary.interventions) {
+    report.interventions.push_back(
+        {i.time, i.endTime, i.position, i.endPosition, i.speed, i.notches, {}});
+  }
+}
+
+}  // namespace cabguard::sim
