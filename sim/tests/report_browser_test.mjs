@@ -1,0 +1,177 @@
+// The report of a bundled example, opened from disk in headless Chromium with
+// the network off: it must load without a console error, draw its charts and
+// panel, and show at the cursor the values the trace has for that frame.
+//
+//   node report_browser_test.mjs SIM SCENARIO OUT_DIR NODE_MODULES
+//
+// Writes OUT_DIR/report.html, trace.csv and report.png (a screenshot for a
+// person to look at). Exit status 0 when every check holds.
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import { createRequire } from 'node:module';
+import os from 'node:os';
+import path from 'node:path';
+
+const [sim, scenario, outDir, modules] = process.argv.slice(2);
+if (!modules) {
+  console.error('usage: report_browser_test.mjs SIM SCENARIO OUT_DIR NODE_MODULES');
+  process.exit(2);
+}
+const { chromium } = createRequire(import.meta.url)(path.resolve(modules, 'playwright-core'));
+
+let failures = 0;
+let passes = 0;
+function check(ok, what, detail) {
+  if (ok) {
+    passes++;
+    return;
+  }
+  failures++;
+  console.error('FAILED: ' + what + (detail === undefined ? '' : ': ' + JSON.stringify(detail)));
+}
+
+function onPath(names) {
+  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
+    for (const name of names) {
+      const file = path.join(dir, name);
+      try {
+        fs.accessSync(file, fs.constants.X_OK);
+        return file;
+      } catch {
+        // not here
+      }
+    }
+  }
+  return null;
+}
+
+function readCsv(file) {
+  const [head, ...lines] = fs.readFileSync(file, 'utf8').trim().split('\n');
+  const names = head.split(',');
+  return lines.map((line) => {
+    const cells = line.split(',');
+    return Object.fromEntries(names.map((n, i) => [n, cells[i]]));
+  });
+}
+
+fs.mkdirSync(outDir, { recursive: true });
+const report = path.resolve(outDir, 'report.html');
+const tracePath = path.resolve(outDir, 'trace.csv');
+for (const f of [report, tracePath]) fs.rmSync(f, { force: true });
+execFileSync(sim, ['run', scenario, '--report', report, '--trace', tracePath, '--quiet'], { stdio: 'inherit' });
+const trace = readCsv(tracePath);
+
+const browser = onPath(['chromium', 'chromium-browser']);
+if (!browser) {
+  console.error('FAILED: no chromium on PATH (scripts/install-deps.sh installs it)');
+  process.exit(1);
+}
+const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'cabguard-report-'));
+const context = await chromium.launchPersistentContext(profile, {
+  executablePath: browser,
+  headless: true,
+  offline: true,
+  chromiumSandbox: process.getuid ? process.getuid() !== 0 : true,
+  viewport: { width: 1480, height: 1000 },
+  args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync'],
+});
+try {
+  const page = context.pages()[0] || (await context.newPage());
+  const errors = [];
+  const fetched = [];
+  page.on('console', (m) => m.type() === 'error' && errors.push(m.text()));
+  page.on('pageerror', (e) => errors.push(String(e)));
+  page.on('request', (r) => {
+    if (!r.url().startsWith('file:') && !r.url().startsWith('data:')) fetched.push(r.url());
+  });
+  await page.goto('file://' + report, { waitUntil: 'load' });
+  const ready = await page.evaluate(() => window.cabguardReport !== undefined);
+  if (!ready) throw new Error('the page did not start: ' + JSON.stringify(errors));
+
+  // Drawn: the charts' canvases carry ink, the panel its lamps and displays.
+  const drawn = await page.evaluate(() => {
+    const ink = (canvas) => {
+      if (!canvas || !canvas.width) return 0;
+      const d = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+      let n = 0;
+      for (let i = 3; i < d.length; i += 4) if (d[i] > 0) n++;
+      return n;
+    };
+    return {
+      speed: ink(document.querySelector('#speed-chart canvas')),
+      notch: ink(document.querySelector('#notch-chart canvas')),
+      mode: ink(document.querySelector('#mode-chart canvas')),
+      timeline: ink(document.getElementById('timeline')),
+      lamps: document.querySelectorAll('#panel .lamp').length,
+      sounds: document.querySelectorAll('#panel .sound').length,
+      title: document.getElementById('title').textContent,
+    };
+  });
+  for (const k of ['speed', 'notch', 'mode', 'timeline']) check(drawn[k] > 1000, k + ' chart drawn', drawn[k]);
+  check(drawn.lamps >= 20 && drawn.sounds === 9, 'panel lamps and sounds drawn', drawn);
+  check(drawn.title.length > 0, 'title shown', drawn.title);
+
+  // The cursor at a known time, on the time axis: a frame well inside the
+  // first intervention, where the section displays and bars are lit.
+  await page.click('#x-time');
+  const first = trace.findIndex((r) => r.brake !== r.driver_brake || r.power !== r.driver_power);
+  check(first > 0, 'the example intervenes', first);
+  const target = Math.min(trace.length - 1, first + 45);
+  const time = Number(trace[target].time_s);
+  const box = await page.evaluate(() => window.cabguardReport.plotBox());
+  const x = await page.evaluate((t) => window.cabguardReport.pageX(t), time);
+  await page.mouse.move(x, box.top + box.height / 2);
+  const shown = await page.evaluate(() => {
+    const value = (sel) => document.querySelector(sel)?.dataset.value;
+    const lamps = {};
+    for (const l of document.querySelectorAll('#panel .lamp')) lamps[l.dataset.panel] = Number(l.dataset.value);
+    const sounds = {};
+    for (const s of document.querySelectorAll('#panel .sound')) sounds[s.dataset.sound] = Number(s.dataset.value);
+    return {
+      frame: Number(document.getElementById('frame').dataset.frame),
+      time: Number(value('#readout-time')),
+      speed: Number(value('#readout-speed')),
+      brake: Number(value('#readout-brake')),
+      power: Number(value('#readout-power')),
+      mode: Number(value('#readout-mode')),
+      sectionSpeed: Number(value('[data-panel="74"]')),
+      digits: value('#digits'),
+      lamps,
+      sounds,
+    };
+  });
+  // One pixel of the chart spans about this much time.
+  const perPixel = Number(trace[trace.length - 1].time_s) / box.width;
+  check(Math.abs(shown.time - time) <= perPixel + 1e-9, 'the panel shows the frame at the cursor', { time, shown: shown.time, perPixel });
+  const row = trace[shown.frame];
+  check(row !== undefined, 'the frame shown is in the trace', shown.frame);
+  if (row) {
+    const near = (a, b, tol) => Math.abs(Number(a) - Number(b)) <= tol;
+    check(near(shown.time, row.time_s, 1e-4), 'time', [shown.time, row.time_s]);
+    check(near(shown.speed, row.speed_kmh, 2e-3), 'speed', [shown.speed, row.speed_kmh]);
+    check(shown.brake === Number(row.brake) && shown.power === Number(row.power), 'returned notches', [shown.brake, shown.power, row.brake, row.power]);
+    check(shown.mode === Number(row.mode), 'mode', [shown.mode, row.mode]);
+    check(shown.mode === 3, 'the chosen frame is in section mode', shown.mode);
+    check(shown.lamps[3] === Number(row.approach_lamp), 'approach lamp', [shown.lamps[3], row.approach_lamp]);
+    check(shown.sectionSpeed === Number(row.section_speed), 'section speed display', [shown.sectionSpeed, row.section_speed]);
+    const digits = ['digit_thousands', 'digit_hundreds', 'digit_tens', 'digit_units', 'digit_tenths'].map((k) => row[k]).join(',');
+    check(shown.digits === digits, 'distance digits', [shown.digits, digits]);
+    check(shown.sounds[4] === Number(row.code_bell) && shown.sounds[5] === Number(row.pattern_bell) &&
+      shown.sounds[6] === Number(row.section_bell), 'bells', [shown.sounds, row.code_bell, row.pattern_bell, row.section_bell]);
+  }
+
+  // A frame step with the keyboard moves the panel on by exactly one frame.
+  await page.keyboard.press('ArrowRight');
+  const next = await page.evaluate(() => Number(document.getElementById('frame').dataset.frame));
+  check(next === shown.frame + 1, 'the right arrow steps one frame', [shown.frame, next]);
+
+  await page.screenshot({ path: path.resolve(outDir, 'report.png'), fullPage: true });
+  check(errors.length === 0, 'no console error', errors);
+  check(fetched.length === 0, 'nothing fetched from the network', fetched);
+} finally {
+  await context.close();
+  fs.rmSync(profile, { recursive: true, force: true });
+}
+console.log(passes + ' passed, ' + failures + ' failed');
+process.exit(failures ? 1 : 0);
