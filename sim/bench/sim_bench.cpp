@@ -9,6 +9,7 @@
 
 #include "commands.h"
 #include "plugin_host.h"
+#include "report_html.h"
 #include "simulation.h"
 #include "summary.h"
 #include "trace_csv.h"
@@ -90,7 +91,34 @@ void BM_OneHourAt60FpsWithTrace(benchmark::State& state) {
   runHour(state, true);
 }
 
+// The HTML report of that hour: the frames are collected during one run
+// outside the timed loop, then the page is generated from them.
+void BM_OneHourReport(benchmark::State& state) {
+  const Scenario scenario = hourScenario();
+  std::string error;
+  const auto folder = PluginFolder::create({defaultLibrary(), std::nullopt, std::nullopt}, error);
+  if (folder == nullptr) throw std::runtime_error(error);
+  RunReport report;
+  ReportRecorder recorder(report);
+  Summary summary;
+  {
+    HostCalls calls(folder->exports(), nullptr);
+    std::vector<FrameObserver*> observers{&summary, &recorder};
+    runScenario(scenario, calls, observers);
+  }
+  report.title = scenario.name;
+  std::size_t bytes = 0;
+  for ([[maybe_unused]] auto _ : state) {
+    const std::string page = reportHtml(report);
+    bytes = page.size();
+    benchmark::DoNotOptimize(page.data());
+  }
+  state.counters["frames"] = static_cast<double>(report.frames.size());
+  state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+}
+
 BENCHMARK(BM_OneHourAt60Fps)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneHourReport)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneHourAt60FpsWithTrace)->Unit(benchmark::kMillisecond);
 
 }  // namespace
