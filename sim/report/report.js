@@ -7,6 +7,8 @@
   const N = D.frames;
   let frame = 0; // the frame the panel shows
   let ready = false; // the charts call back while they are being built
+  let notchFrames = []; // the frames at which the lanes change
+  let modeFrames = [];
   const $ = (id) => document.getElementById(id);
   const el = (tag, cls, text) => {
     const e = document.createElement(tag);
@@ -359,7 +361,7 @@
     const r = dpr();
     ctx.font = 11 * r + 'px system-ui, sans-serif';
     ctx.textBaseline = 'top';
-    let lastLabel = -Infinity;
+    const rowEnds = [-Infinity, -Infinity, -Infinity];
     for (const o of routeObjects) {
       const x = Math.round(px(u, o.x)) + 0.5;
       if (x < u.bbox.left - 2 || x > u.bbox.left + u.bbox.width + 2) continue;
@@ -382,12 +384,15 @@
       ctx.lineTo(x, u.bbox.top + u.bbox.height);
       ctx.stroke();
       ctx.setLineDash([]);
-      // Labels are staggered when objects crowd together.
-      const w = ctx.measureText(o.label).width + 8 * r;
-      const row = x - lastLabel < w ? 1 : 0;
-      if (row === 0) lastLabel = x;
+      // Labels are staggered over three rows when objects crowd together.
+      const w = ctx.measureText(o.label).width;
+      const right = x + 3 * r + w > u.bbox.left + u.bbox.width;
+      const start = right ? x - 3 * r - w : x + 3 * r;
+      let row = rowEnds.findIndex((end) => start > end + 6 * r);
+      if (row < 0) row = rowEnds.indexOf(Math.min(...rowEnds));
+      rowEnds[row] = start + w;
       ctx.fillStyle = o.colour;
-      ctx.fillText(o.label, x + 3 * r, u.bbox.top + (4 + row * 14) * r);
+      ctx.fillText(o.label, start, u.bbox.top + (4 + row * 14) * r);
     }
     // Beacon types when they have room.
     ctx.fillStyle = '#6b7686';
@@ -439,6 +444,8 @@
     const { min, max } = u.scales.x;
     for (const c of charts) {
       if (c === speedChart) c.setData(thinned(min, max), false);
+      if (c === notchChart) c.setData(notchData(min, max), false);
+      if (c === modeChart) c.setData(modeData(min, max), false);
       if (c !== u) c.setScale('x', { min, max });
     }
     scaleLock = false;
@@ -451,6 +458,8 @@
   const cursor = () => ({ sync: { key: 'run' }, points: { show: false }, drag: { x: true, y: false, setScale: true }, y: false });
   const hooks = (extra) => Object.assign({ setScale: [onScale], setCursor: [onCursor] }, extra || {});
 
+  notchFrames = laneFrames([S.driverBrake, S.brake, S.power, S.driverPower]);
+  modeFrames = laneFrames([S.p254]);
   const [lo0, hi0] = fullRange();
   const speedChart = new uPlot({
     width: width(), height: 330,
@@ -467,19 +476,64 @@
   charts.push(speedChart);
 
   // Lanes: data at every change of the columns they show, plus the last
-  // frame so each step runs to the end of the run.
-  function laneData(cols, values) {
+  // frame so each step runs to the end of the run. Where the view holds more
+  // changes than pixels, each pixel column keeps its lowest and highest
+  // values, as the speed does.
+  function laneData(frames, values, lo, hi) {
+    const a = X();
+    const first = (x) => {
+      let l = 0;
+      let h = frames.length - 1;
+      while (l < h) {
+        const m = (l + h) >> 1;
+        if (a[frames[m]] < x) l = m + 1;
+        else h = m;
+      }
+      return l;
+    };
+    const i0 = Math.max(0, first(lo) - 1);
+    const i1 = Math.min(frames.length - 1, first(hi) + 1);
+    const columns = Math.max(100, Math.round(width()));
+    const xs = [];
+    const ys = values.map(() => []);
+    const push = (f, pick) => {
+      xs.push(a[f]);
+      values.forEach((fn, k) => ys[k].push(pick ? pick[k] : fn(f)));
+    };
+    if (i1 - i0 <= columns * 4) {
+      for (let i = i0; i <= i1; i++) push(frames[i]);
+      return [xs, ...ys];
+    }
+    const per = (i1 - i0 + 1) / columns;
+    for (let c = 0; c < columns; c++) {
+      const s0 = i0 + Math.floor(c * per);
+      const e0 = Math.min(i1 + 1, i0 + Math.floor((c + 1) * per));
+      if (e0 <= s0) continue;
+      const low = values.map(() => Infinity);
+      const high = values.map(() => -Infinity);
+      for (let i = s0; i < e0; i++) {
+        values.forEach((fn, k) => {
+          const v = fn(frames[i]);
+          if (v < low[k]) low[k] = v;
+          if (v > high[k]) high[k] = v;
+        });
+      }
+      push(frames[s0], high);
+      push(frames[e0 - 1], low);
+    }
+    push(frames[i1]);
+    return [xs, ...ys];
+  }
+  function laneFrames(cols) {
     const frames = changeFrames(cols);
     if (N > 0 && frames[frames.length - 1] !== N - 1) frames.push(N - 1);
-    const a = X();
-    return [frames.map((f) => a[f]), ...values.map((fn) => frames.map(fn))];
+    return frames;
   }
-  function notchData() {
-    return laneData([S.driverBrake, S.brake, S.power, S.driverPower],
-      [(f) => at(S.driverBrake, f), (f) => at(S.driverPower, f)]);
+  function notchData(lo, hi) {
+    return laneData(notchFrames, [(f) => at(S.driverBrake, f), (f) => at(S.driverPower, f)], lo, hi);
   }
-  function modeData() {
-    return laneData([S.p254], [(f) => p(254, f)]);
+  function modeData(lo, hi) {
+    return laneData(modeFrames, [(f) => p(254, f)], lo, hi);
   }
 
   // The imposed notch as filled blocks, so the lane shows at a glance where
@@ -500,7 +554,10 @@
     clip(u, ctx);
     ctx.fillStyle = 'rgba(198, 40, 40, 0.75)';
     const y0 = py(u, 0);
+    const { min, max } = u.scales.x;
     for (const [f, end, notch] of imposedRuns) {
+      if (a[Math.min(end, N - 1)] < min) continue;
+      if (a[f] > max) break;
       const x0 = px(u, a[f]);
       const x1 = Math.max(px(u, a[Math.min(end, N - 1)]), x0 + dpr());
       const y = py(u, notch);
@@ -521,7 +578,7 @@
     legend: { show: false },
     cursor: cursor(),
     hooks: hooks({ drawClear: [drawImposed] }),
-  }, notchData(), $('notch-chart'));
+  }, notchData(lo0, hi0), $('notch-chart'));
   charts.push(notchChart);
 
   function drawModes(u) {
@@ -558,7 +615,7 @@
     legend: { show: false },
     cursor: cursor(),
     hooks: hooks({ drawClear: [drawModes] }),
-  }, modeData(), $('mode-chart'));
+  }, modeData(lo0, hi0), $('mode-chart'));
   charts.push(modeChart);
 
   function rebuild(keepFrames) {
@@ -568,8 +625,8 @@
     let lo = a[f0];
     let hi = a[f1];
     if (!(hi > lo)) [lo, hi] = fullRange();
-    notchChart.setData(notchData(), false);
-    modeChart.setData(modeData(), false);
+    notchChart.setData(notchData(lo, hi), false);
+    modeChart.setData(modeData(lo, hi), false);
     speedChart.setData(thinned(lo, hi), false);
     speedChart.setScale('x', { min: lo, max: hi });
     setFrame(frame, null, true);
