@@ -132,7 +132,7 @@ TEST(Examples, TheMinimalSectionModeRouteBrakesOnlyAtTheEndOfItsClearSegments) {
   }
 }
 
-TEST(Examples, TheCommandWritesTraceAndPlotAndNothingElse) {
+TEST(Examples, TheCommandWritesTraceReportAndPlotAndNothingElse) {
   test::ScratchDir out;
   const fs::path scenario = fs::path(CABGUARD_SIM_EXAMPLES) / "pattern_stop" / "pattern_stop.json";
   const auto result = test::cli({"run", scenario.string(), "--output-dir", out.path().string()});
@@ -143,8 +143,9 @@ TEST(Examples, TheCommandWritesTraceAndPlotAndNothingElse) {
   std::sort(entries.begin(), entries.end());
   const bool plotted =
       std::find(entries.begin(), entries.end(), "pattern_stop.svg") != entries.end();
-  EXPECT_EQ(entries.size(), plotted ? 2u : 1u);
-  EXPECT_EQ(entries.front(), "pattern_stop.csv");
+  EXPECT_EQ(entries.size(), plotted ? 3u : 2u);
+  EXPECT_EQ(entries[0], "pattern_stop.csv");
+  EXPECT_EQ(entries[1], "pattern_stop.html");
   if (plotted) {
     std::ifstream svg(out.path() / "pattern_stop.svg");
     const std::string text((std::istreambuf_iterator<char>(svg)), {});
