@@ -98,7 +98,7 @@ void BM_OneHourReport(benchmark::State& state) {
   std::string error;
   const auto folder = PluginFolder::create({defaultLibrary(), std::nullopt, std::nullopt}, error);
   if (folder == nullptr) throw std::runtime_error(error);
-  RunReport report;
+  ReportData report;
   ReportRecorder recorder(report);
   Summary summary;
   {

@@ -81,7 +81,7 @@ struct DisplayScales {
 };
 DisplayScales readDisplayScales(const std::optional<std::string>& zemkaText);
 
-struct RunReport {
+struct ReportData {
   std::string title;
   std::string source;  // the scenario file, or the log a drive came from
   double framePeriod = 1.0 / 60.0;
@@ -101,12 +101,12 @@ struct RunReport {
 // Collects the frames and route calls of a run into a report.
 class ReportRecorder : public FrameObserver {
  public:
-  explicit ReportRecorder(RunReport& report) : report_(report) {}
+  explicit ReportRecorder(ReportData& report) : report_(report) {}
   void onFrame(const FrameRow& row) override { report_.frames.add(row); }
   void onRouteCall(const RouteCall& call) override;
 
  private:
-  RunReport& report_;
+  ReportData& report_;
 };
 
 }  // namespace cabguard::sim

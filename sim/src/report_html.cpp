@@ -163,7 +163,7 @@ void appendHtmlText(std::string& out, std::string_view text) {
   }
 }
 
-void appendRoute(std::string& out, const RunReport& r) {
+void appendRoute(std::string& out, const ReportData& r) {
   appendKey(out, "signals");
   out += '[';
   for (std::size_t i = 0; i < r.signals.size(); ++i) {
@@ -226,7 +226,7 @@ void appendRoute(std::string& out, const RunReport& r) {
   out += "],";
 }
 
-void appendInterventions(std::string& out, const RunReport& r) {
+void appendInterventions(std::string& out, const ReportData& r) {
   appendKey(out, "interventions");
   out += '[';
   for (std::size_t i = 0; i < r.interventions.size(); ++i) {
@@ -254,7 +254,7 @@ void appendInterventions(std::string& out, const RunReport& r) {
   out += "],";
 }
 
-void appendFrames(std::string& out, const RunReport& r) {
+void appendFrames(std::string& out, const ReportData& r) {
   const ReportFrames& f = r.frames;
   appendKey(out, "frames");
   appendInt(out, static_cast<std::int64_t>(f.size()));
@@ -351,7 +351,7 @@ void appendJsonString(std::string& out, std::string_view text) {
   out += '"';
 }
 
-std::string reportJson(const RunReport& r) {
+std::string reportJson(const ReportData& r) {
   std::string out;
   // About 10 bytes a frame for a typical run; reserving avoids most copies.
   out.reserve(4096 + r.frames.size() * 10);
@@ -417,7 +417,7 @@ std::string reportJson(const RunReport& r) {
   return out;
 }
 
-std::string reportHtml(const RunReport& report) {
+std::string reportHtml(const ReportData& report) {
   const std::string_view page = report_assets::pageTemplate();
   const std::string json = reportJson(report);
   std::string out;

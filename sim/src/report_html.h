@@ -10,11 +10,11 @@
 namespace cabguard::sim {
 
 // The whole page.
-std::string reportHtml(const RunReport& report);
+std::string reportHtml(const ReportData& report);
 
 // The run's data as the page reads it (JSON): columns of deltas for time,
 // position and speed, change lists for every integer.
-std::string reportJson(const RunReport& report);
+std::string reportJson(const ReportData& report);
 
 // Text as a JSON string with its quotes. Bytes that are not UTF-8 become
 // U+FFFD, and '<', '>' and '&' are escaped, so the text cannot end the

@@ -161,7 +161,7 @@ int runCommand(const RunOptions& options, std::ostream& out, std::ostream& err) 
   if (traceFile) trace = std::make_unique<TraceWriter>(traceFile->file());
   if (plotTrace) trace = std::make_unique<TraceWriter>(plotTrace->file());
   if (trace) observers.push_back(trace.get());
-  RunReport report;
+  ReportData report;
   ReportRecorder reportRecorder(report);
   if (reportFile) observers.push_back(&reportRecorder);
 

@@ -29,7 +29,7 @@ ReportSettingsFile settingsFile(const char* name, const std::optional<std::files
 
 }  // namespace
 
-void describeRun(RunReport& report, const Scenario& scenario, const std::string& source,
+void describeRun(ReportData& report, const Scenario& scenario, const std::string& source,
                  const PluginSetup& setup, const Summary& summary) {
   report.title = scenario.name;
   report.source = source;

@@ -13,7 +13,7 @@ namespace cabguard::sim {
 
 // Fills everything but the frames and route calls, which a ReportRecorder
 // collects during the run. source names the scenario as the user gave it.
-void describeRun(RunReport& report, const Scenario& scenario, const std::string& source,
+void describeRun(ReportData& report, const Scenario& scenario, const std::string& source,
                  const PluginSetup& setup, const Summary& summary);
 
 }  // namespace cabguard::sim

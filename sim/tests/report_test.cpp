@@ -91,7 +91,7 @@ TEST(ReportData, DecodesToTheFramesItWasMadeFrom) {
     Host host;
     std::vector<Host> copies;
     copies.reserve(400);
-    RunReport report;
+    ReportData report;
     const std::vector<FrameRow> rows = sampleRows(host, copies, uniform);
     for (const FrameRow& r : rows)
       report.frames.add(r);
@@ -136,7 +136,7 @@ TEST(ReportData, AnHourOfDrivingStaysAFewMegabytes) {
   // A steady 90 km/h with a lamp blinking every second: the columns must
   // not grow with what does not change.
   Host host;
-  RunReport report;
+  ReportData report;
   for (int n = 0; n < 216001; ++n) {
     FrameRow r;
     r.time = static_cast<double>(n) / 60.0;
@@ -176,7 +176,7 @@ TEST(ReportHtml, TextsStayInsideTheirScriptElement) {
 }
 
 TEST(ReportHtml, ThePageCarriesItsLibraryAndData) {
-  RunReport report;
+  ReportData report;
   report.title = "S1 </title> & more";
   report.summary = "</script>";
   report.settings = {{"ZEMKA.ini", "/x/ZEMKA.ini", std::string("[Disp]\nZM_Sec_num=10\n")},
