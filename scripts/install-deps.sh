@@ -11,8 +11,6 @@ packages=(cmake g++ ninja-build googletest libgtest-dev libbenchmark-dev mingw-w
 # Node and npm, for the report's charting library and its browser test; a
 # machine that has them from elsewhere keeps its own.
 command -v npm >/dev/null || packages+=(npm)
-# machine that has them from elsewhere keeps its own.
-command -v npm >/dev/null || packages+=(npm)
 
 sudo_cmd=()
 if [[ "$(id -u)" != 0 ]]; then

@@ -780,10 +780,12 @@
     const brake = at(S.brake, f);
     const imposed = intervening(f);
     set(readouts.brake, (brake > D.brakeNotches ? 'EB' : String(brake)) + (imposed ? ' ⚠' : ''), brake);
+    readouts.brake.dataset.imposed = imposed ? 1 : 0;
     readouts.brake.title = imposed ? 'imposed by the protection; the driver has ' + at(S.driverBrake, f) : 'the driver\u2019s';
     set(readouts.power, String(at(S.power, f)), at(S.power, f));
     const mode = p(254, f);
-    set(readouts.mode, mode + ' ' + (MODES[mode] || ''), mode);
+    set(readouts.mode, mode + ' ' + (['pattern', 'code', 'restricted', 'section'][mode] || ''), mode);
+    readouts.mode.title = MODES[mode] ? MODES[mode] + ' mode' : 'mode ' + mode;
     frameLine.textContent = 'frame ' + f + ' of ' + N + ' · driver brake ' + at(S.driverBrake, f) +
       ', power ' + at(S.driverPower, f) + ' · reverser ' + at(S.reverser, f);
     frameLine.dataset.frame = f;
@@ -801,9 +803,10 @@
     }
     const digits = [65, 66, 67, 68, 69].map((i) => p(i, f));
     digitsEl.dataset.value = digits.join(',');
-    digitsEl.textContent = digits.slice(0, 4).map((d) => (d === 10 ? '\u2007' : d < 0 ? '-' + -d : d)).join('') +
+    const dark = digits.every((d) => d === 10);
+    digitsEl.textContent = dark ? '- - - -' : digits.slice(0, 4).map((d) => (d === 10 ? '\u2007' : d < 0 ? '-' + -d : d)).join('') +
       '.' + (digits[4] === 10 ? '\u2007' : digits[4]);
-    digitsEl.classList.toggle('blank', digits.every((d) => d === 10));
+    digitsEl.classList.toggle('blank', dark);
     for (let b = 0; b < 5; b++) {
       const [idx, fill] = targetFills[b];
       const share = clamp01(p(idx, f) / sc.sections);

@@ -133,6 +133,7 @@ try {
       time: Number(value('#readout-time')),
       speed: Number(value('#readout-speed')),
       brake: Number(value('#readout-brake')),
+      imposed: document.getElementById('readout-brake').dataset.imposed === '1',
       power: Number(value('#readout-power')),
       mode: Number(value('#readout-mode')),
       sectionSpeed: Number(value('[data-panel="74"]')),
@@ -153,12 +154,21 @@ try {
     check(shown.brake === Number(row.brake) && shown.power === Number(row.power), 'returned notches', [shown.brake, shown.power, row.brake, row.power]);
     check(shown.mode === Number(row.mode), 'mode', [shown.mode, row.mode]);
     check(shown.mode === 3, 'the chosen frame is in section mode', shown.mode);
+    check(shown.imposed === (row.imposed !== ''), 'imposed notch', [shown.imposed, row.imposed]);
     check(shown.lamps[3] === Number(row.approach_lamp), 'approach lamp', [shown.lamps[3], row.approach_lamp]);
-    check(shown.sectionSpeed === Number(row.section_speed), 'section speed display', [shown.sectionSpeed, row.section_speed]);
-    const digits = ['digit_thousands', 'digit_hundreds', 'digit_tens', 'digit_units', 'digit_tenths'].map((k) => row[k]).join(',');
-    check(shown.digits === digits, 'distance digits', [shown.digits, digits]);
-    check(shown.sounds[4] === Number(row.code_bell) && shown.sounds[5] === Number(row.pattern_bell) &&
-      shown.sounds[6] === Number(row.section_bell), 'bells', [shown.sounds, row.code_bell, row.pattern_bell, row.section_bell]);
+    // The trace leaves a blank display empty and names sound commands.
+    const blank = shown.sectionSpeed === -10 || shown.sectionSpeed === -20;
+    check(blank ? row.section_speed_kmh === '' : shown.sectionSpeed === Number(row.section_speed_kmh),
+      'section speed display', [shown.sectionSpeed, row.section_speed_kmh]);
+    const digits = shown.digits.split(',').map(Number);
+    const lit = digits.filter((d) => d !== 10).length > 0;
+    const tenths = digits.reduce((sum, d, i) => (d === 10 ? sum : sum + d * [10000, 1000, 100, 10, 1][i]), 0);
+    check(lit ? near(tenths / 10, row.target_distance_m, 1e-9) : row.target_distance_m === '',
+      'distance digits', [shown.digits, row.target_distance_m]);
+    const command = (v) => ({ 2: '', 1: 'start', [-10000]: 'silence', 0: 'on' }[v] ?? String(v));
+    check(command(shown.sounds[4]) === row.code_bell && command(shown.sounds[5]) === row.pattern_bell &&
+      command(shown.sounds[6]) === row.section_bell, 'bells', [shown.sounds, row.code_bell, row.pattern_bell, row.section_bell]);
+    check(shown.digits !== '10,10,10,10,10' && !blank, 'the chosen frame shows the section displays', shown);
   }
 
   // A frame step with the keyboard moves the panel on by exactly one frame.
