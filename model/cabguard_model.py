@@ -107,7 +107,8 @@ class Plugin:
     def elapse(self, speed, time):
         h, c = self.h, self.ctl
         h.speed = speed
-        h.frameTimeMs = wrap32(time - h.previousTimeMs)
+        # A clock that went back passes no time.
+        h.frameTimeMs = max(wrap32(time - h.previousTimeMs), 0)
         h.previousTimeMs = time
         h.currentSpeed = speed
         c.run_cycle()

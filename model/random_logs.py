@@ -231,7 +231,16 @@ class Gen:
         if r.random() < self.extreme_rate / 15:
             sp = r.choice([float("nan"), 1e30, -1e30, -0.0, float("inf"), -float("inf"),
                            1e-40, 3.4e38])
-        self.emit("Elapse", fmt(self.loc), fmt(sp), self.time)
+        sp, clock = self.host_fault(sp)
+        self.emit("Elapse", fmt(self.loc), fmt(sp), clock)
+
+    def host_fault(self, sp):
+        """Now and then a clock that steps back by up to a minute; the train
+        itself goes on as before."""
+        r = self.r
+        if r.random() < 0.004:
+            self.time = wrap(self.time - r.randrange(1, 60001))
+        return sp, self.time
 
     def chance(self, p):
         return self.r.random() < p * self.busy

@@ -2,6 +2,7 @@
 // Controller, return its result. Nothing here decides about braking.
 #include "plugin/boundary.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "controller/numeric.h"
@@ -52,7 +53,8 @@ void Boundary::initialize(const ProfileSource& source) {
 
 Handles Boundary::elapse(const VehicleState& state, std::int32_t* panel, std::int32_t* sound) {
   vehicleState = state;
-  frameTimeMs = subWrapping(state.timeMs, previousTimeMs);
+  // A clock that steps back passes no time, so no timer runs backwards.
+  frameTimeMs = std::max(subWrapping(state.timeMs, previousTimeMs), 0);
   previousTimeMs = state.timeMs;
   currentSpeed = state.speed;
   controller.runCycle();
