@@ -124,7 +124,7 @@ TEST(BrakeDecision, ChainOfTests) {
     c.sectionB5Request = r.flags.b5;
     c.sectionB4Request = r.flags.b4;
     c.sectionB1Request = r.flags.b1;
-    const Handles out = c.decideBrake(r.notchCount, r.emergencyNotch);
+    const Handles out = c.decideBrake(r.notchCount, r.emergencyNotch, false);
     EXPECT_EQ(out.brake, r.brake) << r.name;
     EXPECT_EQ(out.power, r.power) << r.name;
     EXPECT_EQ(out.reverser, -1) << r.name;

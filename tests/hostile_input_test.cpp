@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -86,6 +87,11 @@ void exercise(std::int32_t brakeNotches, unsigned seed) {
                          out.brake == 7 || out.brake == 6 || out.brake == 5 || out.brake == 4 ||
                          out.brake == 1;
       EXPECT_TRUE(known) << "frame " << frame << " brake " << out.brake;
+    }
+    // A speed that is no number brakes at emergency.
+    if (!std::isfinite(state.speed)) {
+      EXPECT_EQ(out.power, 0) << "frame " << frame;
+      EXPECT_EQ(out.brake, b.emergencyNotch) << "frame " << frame;
     }
     EXPECT_EQ(out.reverser, b.driverHandles.reverser);
     EXPECT_EQ(out.fourth, 0);

@@ -30,7 +30,8 @@ void Controller::handOverSounds() {
 
 // The chain stops at the first test whose flag and notch conditions both
 // hold; the notch numbers 7, 6, 5, 4 and 1 are fixed, whatever the vehicle.
-Handles Controller::decideBrake(std::int32_t brakeNotchCount, std::int32_t emergencyNotch) const {
+Handles Controller::decideBrake(std::int32_t brakeNotchCount, std::int32_t emergencyNotch,
+                                bool speedLost) const {
   const Handles& d = driver();
   Handles out{d.brake, d.power, d.reverser, 0};
   const std::int32_t b = d.brake;
@@ -39,7 +40,7 @@ Handles Controller::decideBrake(std::int32_t brakeNotchCount, std::int32_t emerg
     out.power = 0;
     return out;
   };
-  if (!codeEmergencyPermit || !patternEmergencyPermit || !sectionEmergencyPermit) {
+  if (speedLost || !codeEmergencyPermit || !patternEmergencyPermit || !sectionEmergencyPermit) {
     return impose(emergencyNotch);
   }
   if (!patternServicePermit && b != emergencyNotch) return impose(brakeNotchCount);
