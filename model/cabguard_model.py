@@ -140,7 +140,10 @@ class Plugin:
         elif c.sectionB1Request and brake < 1:
             notch = 1
         if notch is not None:
-            out[0], out[1] = notch, 0
+            # never past a known emergency notch, never below the driver's
+            if h.emergencyNotch >= 1:
+                notch = min(notch, h.emergencyNotch)
+            out[0], out[1] = max(notch, brake), 0
         return out, self.panel(), self.sound()
 
     def panel(self):
