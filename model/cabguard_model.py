@@ -9,6 +9,7 @@ Reads a call log (the replayer's format) and prints what the replayer prints:
 for every Elapse.
 """
 
+import math
 import os
 import sys
 
@@ -66,6 +67,7 @@ class Plugin:
         self.h.spd5k = s.spd5k
         self.ctl.reset()
         self.h.previousTimeMs = 0
+        self.h.lastFiniteSpeed = 0.0
         self.h.pending = [120, 0, 0]
 
     def key_down(self, key):
@@ -106,28 +108,42 @@ class Plugin:
 
     def elapse(self, speed, time):
         h, c = self.h, self.ctl
+        # A host speed that is NaN or infinite: the frame runs on the last
+        # finite speed given since Initialize, and brakes at emergency.
+        lost = not math.isfinite(speed)
+        if lost:
+            speed = h.lastFiniteSpeed
+        else:
+            h.lastFiniteSpeed = speed
         h.speed = speed
-        h.frameTimeMs = wrap32(time - h.previousTimeMs)
+        # A clock that went back passes no time.
+        h.frameTimeMs = max(wrap32(time - h.previousTimeMs), 0)
         h.previousTimeMs = time
         h.currentSpeed = speed
         c.run_cycle()
         brake, power, reverser = h.driver
         out = [brake, power, reverser, 0]
-        if not (c.codeEmergencyPermit and c.patternEmergencyPermit
-                and c.sectionEmergencyPermit):
-            out[0], out[1] = h.emergencyNotch, 0
+        notch = None
+        if lost or not (c.codeEmergencyPermit and c.patternEmergencyPermit
+                        and c.sectionEmergencyPermit):
+            notch = h.emergencyNotch
         elif not c.patternServicePermit and brake != h.emergencyNotch:
-            out[0], out[1] = h.brakeNotchCount, 0
+            notch = h.brakeNotchCount
         elif (not c.codeServicePermit or not c.sectionB7Permit) and brake < 7:
-            out[0], out[1] = 7, 0
+            notch = 7
         elif c.sectionB6Request and brake < 6:
-            out[0], out[1] = 6, 0
+            notch = 6
         elif c.sectionB5Request and brake < 5:
-            out[0], out[1] = 5, 0
+            notch = 5
         elif c.sectionB4Request and brake < 4:
-            out[0], out[1] = 4, 0
+            notch = 4
         elif c.sectionB1Request and brake < 1:
-            out[0], out[1] = 1, 0
+            notch = 1
+        if notch is not None:
+            # never past a known emergency notch, never below the driver's
+            if h.emergencyNotch >= 1:
+                notch = min(notch, h.emergencyNotch)
+            out[0], out[1] = max(notch, brake), 0
         return out, self.panel(), self.sound()
 
     def panel(self):

@@ -44,6 +44,8 @@ class Host:
         self.time = 0
         self.driver = [0, 0, 0]  # brake, power, reverser
         self.currentSpeed = 0.0
+        # last finite host speed since Initialize; stands in for NaN and inf
+        self.lastFiniteSpeed = 0.0
         self.frameTimeMs = 0
         self.previousTimeMs = 0
         self.brakeNotchCount = 0

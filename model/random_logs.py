@@ -91,6 +91,8 @@ class Gen:
         self.time = 0
         self.loc = 0.0
         self.speed = 0.0
+        self.lost_frames = 0
+        self.restarted = False
         self.notches = self.r.choice([4, 5, 7, 8, 8, 8, 9, 10])
         self.held = {}
         self.focus = self.r.choice(["pattern", "code", "restricted", "section",
@@ -231,7 +233,27 @@ class Gen:
         if r.random() < self.extreme_rate / 15:
             sp = r.choice([float("nan"), 1e30, -1e30, -0.0, float("inf"), -float("inf"),
                            1e-40, 3.4e38])
-        self.emit("Elapse", fmt(self.loc), fmt(sp), self.time)
+        sp, clock = self.host_fault(sp)
+        self.emit("Elapse", fmt(self.loc), fmt(sp), clock)
+
+    def host_fault(self, sp):
+        """Now and then a speed that is no number, sometimes for a few frames
+        running, or a clock that steps back by up to a minute; the train itself
+        goes on as before."""
+        r = self.r
+        if self.restarted:
+            # right after Initialize no finite speed has been given yet
+            self.restarted = False
+            if r.random() < 0.3:
+                self.lost_frames = r.choice([1, 2, 5])
+        if self.lost_frames > 0 or r.random() < 0.006:
+            if self.lost_frames == 0:
+                self.lost_frames = r.choice([1, 1, 1, 2, 5])
+            self.lost_frames -= 1
+            sp = r.choice([float("nan"), float("inf"), -float("inf")])
+        if r.random() < 0.004:
+            self.time = wrap(self.time - r.randrange(1, 60001))
+        return sp, self.time
 
     def chance(self, p):
         return self.r.random() < p * self.busy
@@ -281,6 +303,7 @@ class Gen:
             self.emit(r.choice(["HornBlow 1", "DoorOpen", "DoorClose", "GetPluginVersion"]))
         if self.chance(0.001):
             self.emit("Initialize", 0)
+            self.restarted = True
         if self.chance(0.0005):
             self.emit("SetVehicleSpec", r.choice([0, -1, 1, 3, 12, 2147483647]), 0, 0, 0, 0)
 
@@ -295,6 +318,7 @@ class Gen:
                 self.frame(r.choice(["accel", "cruise", "stop"]))
         self.emit("SetVehicleSpec", self.notches, r.randrange(10), 0, 1, 6)
         self.emit("Initialize", 0)
+        self.restarted = True
         self.emit("SetReverser", 1)
         if self.focus in ("section", "mixed", "chaos"):
             self.section_setup()

@@ -28,9 +28,11 @@ TEST(FrameClock, FrameTimeIsTheDifferenceOfTheHostsClock) {
   const Case cases[] = {
       {"first frame after Initialize: the whole clock value", 0, 123456, 123456},
       {"a steady frame", 1000, 1016, 16},
-      {"the clock going back", 5000, 4000, -1000},
+      {"a clock below 0 on the first frame", 0, -5000, 0},
+      {"the clock going back passes no time", 5000, 4000, 0},
       {"the host's clock wrapping", kMax, kMin, 1},
-      {"a jump across the whole range", kMin, kMax, -1},
+      {"a jump across the whole range is a step back", kMin, kMax, 0},
+      {"a jump forward across half the range", kMin, -1, kMax},
   };
   for (const Case& c : cases) {
     Rig rig;

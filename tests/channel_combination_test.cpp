@@ -44,7 +44,7 @@ std::int32_t notchFor(const Row& row, int channel, int activeMode, bool equipmen
   c.modesOn = row.patternEquipment ? true : equipmentOn;
   c.combineChannels();
   c.combineSectionFlags();
-  return c.decideBrake(kNotches, kEmergency).brake;
+  return c.decideBrake(kNotches, kEmergency, false).brake;
 }
 
 TEST(ChannelCombination, EitherChannelsDemandBrakesInItsOwnModeOnly) {

@@ -83,8 +83,8 @@ TEST(BrakeDecision, ChainOfTests) {
       {"code notch 7", with([](BrakeFlags& f) { f.codeService = false; }), 8, 9, 6, 2, 7, 0},
       {"code notch 7 below a higher driver notch",
        with([](BrakeFlags& f) { f.codeService = false; }), 8, 9, 8, 2, 8, 2},
-      {"section notch 7 with few notches", with([](BrakeFlags& f) { f.sectionB7 = false; }), 4, 5,
-       0, 2, 7, 0},
+      {"section notch 7 with few notches is the emergency notch",
+       with([](BrakeFlags& f) { f.sectionB7 = false; }), 4, 5, 0, 2, 5, 0},
       {"notch 6 before notch 4", with([](BrakeFlags& f) {
          f.b6 = true;
          f.b4 = true;
@@ -124,7 +124,7 @@ TEST(BrakeDecision, ChainOfTests) {
     c.sectionB5Request = r.flags.b5;
     c.sectionB4Request = r.flags.b4;
     c.sectionB1Request = r.flags.b1;
-    const Handles out = c.decideBrake(r.notchCount, r.emergencyNotch);
+    const Handles out = c.decideBrake(r.notchCount, r.emergencyNotch, false);
     EXPECT_EQ(out.brake, r.brake) << r.name;
     EXPECT_EQ(out.power, r.power) << r.name;
     EXPECT_EQ(out.reverser, -1) << r.name;

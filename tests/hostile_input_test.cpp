@@ -2,7 +2,9 @@
 // a crash or undefined behaviour, and the outputs stay within their ranges.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -79,13 +81,25 @@ void exercise(std::int32_t brakeNotches, unsigned seed) {
     const std::int32_t mode = rig.panel[254];
     ASSERT_TRUE(mode >= 0 && mode <= 3) << "frame " << frame;
     visited[static_cast<std::size_t>(mode)] = true;
-    const bool imposed = out.brake != b.driverHandles.brake || out.power != b.driverHandles.power;
+    const std::int32_t driverBrake = b.driverHandles.brake;
+    const bool imposed = out.brake != driverBrake || out.power != b.driverHandles.power;
     if (imposed) {
+      // One of the protection's notches, never past the emergency notch,
+      // never below the driver's.
       EXPECT_EQ(out.power, 0) << "frame " << frame;
-      const bool known = out.brake == b.emergencyNotch || out.brake == b.brakeNotchCount ||
-                         out.brake == 7 || out.brake == 6 || out.brake == 5 || out.brake == 4 ||
-                         out.brake == 1;
+      EXPECT_GE(out.brake, driverBrake) << "frame " << frame;
+      auto capped = [&b](std::int32_t notch) {
+        return b.emergencyNotch >= 1 && notch > b.emergencyNotch ? b.emergencyNotch : notch;
+      };
+      bool known = out.brake == driverBrake;
+      for (std::int32_t notch : {b.emergencyNotch, b.brakeNotchCount, 7, 6, 5, 4, 1})
+        known = known || out.brake == capped(notch);
       EXPECT_TRUE(known) << "frame " << frame << " brake " << out.brake;
+    }
+    // A speed that is no number brakes at emergency.
+    if (!std::isfinite(state.speed)) {
+      EXPECT_EQ(out.power, 0) << "frame " << frame;
+      EXPECT_EQ(out.brake, std::max(b.emergencyNotch, driverBrake)) << "frame " << frame;
     }
     EXPECT_EQ(out.reverser, b.driverHandles.reverser);
     EXPECT_EQ(out.fourth, 0);

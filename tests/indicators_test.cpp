@@ -39,7 +39,8 @@ TEST(Indicators, StandstillCountsBelowPointNineInSinglePrecision) {
       {0.9F, false},
       {-0.9F, false},
       {5.0F, false},
-      {std::numeric_limits<float>::quiet_NaN(), false},
+      // stands for the last finite speed, none since Initialize: 0
+      {std::numeric_limits<float>::quiet_NaN(), true},
   };
   for (const StandstillRow& r : rows) {
     Rig rig;

@@ -15,6 +15,18 @@ namespace {
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr std::int32_t kEmergency = 9;  // 8 service notches + 1
 
+// One cycle and brake decision on a speed as the Controller reads it. The
+// host's Elapse never passes a speed that is not a number on (it stands in
+// the last finite one), but the checks must not be fooled should one reach
+// them.
+Handles coreFrame(Rig& rig, float speed, std::int32_t frameTimeMs = 100) {
+  rig.boundary().vehicleState.speed = speed;
+  rig.boundary().frameTimeMs = frameTimeMs;
+  rig.c().runCycle();
+  rig.c().writeOutputs(rig.panel.data(), rig.sound.data(), false);
+  return rig.c().decideBrake(8, kEmergency, false);
+}
+
 // A speed that is not a number compares false everywhere: it is no
 // over-speed (so no notch 7 in modes 1 and 2), and no crawl (so it neither
 // accepts backward running nor releases an emergency demand).
@@ -27,8 +39,8 @@ TEST(ReviewCodeChecks, SpeedThatIsNotANumberIsNeitherOverSpeedNorCrawl) {
     ASSERT_EQ(rig.panel[254], 1);
     rig.frame(70.0F);
     EXPECT_EQ(rig.frame(70.0F).brake, 7);
-    rig.frame(kNaN);
-    EXPECT_EQ(rig.frame(kNaN).brake, 0);
+    coreFrame(rig, kNaN);
+    EXPECT_EQ(coreFrame(rig, kNaN).brake, 0);
     EXPECT_TRUE(rig.c().codeServiceOk[0] && rig.c().codeServiceOk[1]);
   }
   {  // Mode 2: likewise.
@@ -37,8 +49,8 @@ TEST(ReviewCodeChecks, SpeedThatIsNotANumberIsNeitherOverSpeedNorCrawl) {
     rig.c().activeMode = 2;
     rig.frame(30.0F);
     EXPECT_EQ(rig.frame(30.0F).brake, 7);
-    rig.frame(kNaN);
-    EXPECT_EQ(rig.frame(kNaN).brake, 0);
+    coreFrame(rig, kNaN);
+    EXPECT_EQ(coreFrame(rig, kNaN).brake, 0);
   }
   {  // Mode 1 without a code: the emergency demand stays at the emergency
      // notch until the speed is a real crawl; backward running is not
@@ -50,8 +62,8 @@ TEST(ReviewCodeChecks, SpeedThatIsNotANumberIsNeitherOverSpeedNorCrawl) {
     rig.keyUp(8);
     ASSERT_EQ(rig.panel[254], 1);
     rig.driver(kEmergency, 0, -1);
-    rig.frame(kNaN);
-    rig.frame(kNaN);
+    coreFrame(rig, kNaN);
+    coreFrame(rig, kNaN);
     EXPECT_FALSE(rig.c().codeEmergencyOk[0] || rig.c().codeEmergencyOk[1]);
     EXPECT_FALSE(rig.c().reverseAllowed[0] || rig.c().reverseAllowed[1]);
     EXPECT_EQ(rig.panel[58], 1);

@@ -35,7 +35,7 @@ Rig::Rig(RigOptions options) : boundary_(std::make_unique<Boundary>()) {
   if (options.tovrik) dir_.write("TOVRIK.ini", *options.tovrik);
   const std::string d = dir_.path().string() + "/";
   boundary_->setLibraryDirectory(d.c_str());
-  boundary_->setVehicleSpec(VehicleSpec{options.brakeNotches, 0, 0, 0, 0});
+  if (options.vehicleSpec) boundary_->setVehicleSpec(VehicleSpec{options.brakeNotches, 0, 0, 0, 0});
   driver(0, 0, 1);
   if (options.initialize) initialize();
 }

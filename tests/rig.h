@@ -36,6 +36,8 @@ class TempDir {
 
 struct RigOptions {
   std::int32_t brakeNotches = 8;
+  // false: no SetVehicleSpec at all, so the host's notch counts stay 0.
+  bool vehicleSpec = true;
   // Contents of ZEMKA.ini and TOVRIK.ini; no file when empty.
   std::optional<std::string> zemka;
   std::optional<std::string> tovrik;

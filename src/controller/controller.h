@@ -108,8 +108,10 @@ class Controller {
   // ---- Per-frame cycle (one Elapse) --------------------------------------
   void runCycle();
   // Brake and power notches for this frame from the driver's positions and
-  // the ten permits and requests combined at the start of the cycle.
-  Handles decideBrake(std::int32_t brakeNotchCount, std::int32_t emergencyNotch) const;
+  // the ten permits and requests combined at the start of the cycle; a frame
+  // whose host speed was lost (not a finite number) brakes at emergency.
+  Handles decideBrake(std::int32_t brakeNotchCount, std::int32_t emergencyNotch,
+                      bool speedLost) const;
   // Writes the listed panel and sound elements, nothing else; a null array
   // is skipped.
   void writeOutputs(std::int32_t* panel, std::int32_t* sound, bool spd5k) const;

@@ -29,17 +29,22 @@ void Controller::handOverSounds() {
 }
 
 // The chain stops at the first test whose flag and notch conditions both
-// hold; the notch numbers 7, 6, 5, 4 and 1 are fixed, whatever the vehicle.
-Handles Controller::decideBrake(std::int32_t brakeNotchCount, std::int32_t emergencyNotch) const {
+// hold. An imposed notch never goes past the vehicle's emergency notch (once
+// the vehicle has one) and never releases what the driver applied: the fixed
+// notches 7, 6, 5, 4 and 1 may not exist on a short brake handle, and before
+// the vehicle is known the counts are 0.
+Handles Controller::decideBrake(std::int32_t brakeNotchCount, std::int32_t emergencyNotch,
+                                bool speedLost) const {
   const Handles& d = driver();
   Handles out{d.brake, d.power, d.reverser, 0};
   const std::int32_t b = d.brake;
-  auto impose = [&out](std::int32_t notch) {
-    out.brake = notch;
+  auto impose = [&out, b, emergencyNotch](std::int32_t notch) {
+    if (emergencyNotch >= 1 && notch > emergencyNotch) notch = emergencyNotch;
+    out.brake = notch < b ? b : notch;
     out.power = 0;
     return out;
   };
-  if (!codeEmergencyPermit || !patternEmergencyPermit || !sectionEmergencyPermit) {
+  if (speedLost || !codeEmergencyPermit || !patternEmergencyPermit || !sectionEmergencyPermit) {
     return impose(emergencyNotch);
   }
   if (!patternServicePermit && b != emergencyNotch) return impose(brakeNotchCount);

@@ -72,8 +72,8 @@ void Controller::updateModeLamps() {
   watchLamp(sectionModeState, modesOn && activeMode == kSectionMode, soundRequest[kSectionBell]);
 }
 
-// A negative frame time counts the other way; the counts saturate at the
-// int32 range instead of wrapping.
+// The frame time is never negative (a clock that steps back passes no
+// time); the counts saturate at the int32 range instead of wrapping.
 void Controller::countDownTimers() {
   timer(kPatternStartDelay) = subSaturated(timer(kPatternStartDelay), frameTime());
   timer(kOverrideTime) = subSaturated(timer(kOverrideTime), frameTime());

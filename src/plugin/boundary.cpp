@@ -2,6 +2,8 @@
 // Controller, return its result. Nothing here decides about braking.
 #include "plugin/boundary.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "controller/numeric.h"
@@ -47,16 +49,26 @@ void Boundary::initialize(const ProfileSource& source) {
   readSettings(controller, spd5k, mainSettingsPath.data(), patternSettingsPath.data(), source);
   controller.reset();
   previousTimeMs = 0;
+  lastFiniteSpeed = 0.0F;
   pending = PendingEntry{120, 0, 0};
 }
 
 Handles Boundary::elapse(const VehicleState& state, std::int32_t* panel, std::int32_t* sound) {
   vehicleState = state;
-  frameTimeMs = subWrapping(state.timeMs, previousTimeMs);
+  // A speed that is no number runs the frame on the last finite one and
+  // brakes at emergency: the protection cannot supervise what it cannot see.
+  const bool speedLost = !std::isfinite(state.speed);
+  if (speedLost) {
+    vehicleState.speed = lastFiniteSpeed;
+  } else {
+    lastFiniteSpeed = state.speed;
+  }
+  // A clock that steps back passes no time, so no timer runs backwards.
+  frameTimeMs = std::max(subWrapping(state.timeMs, previousTimeMs), 0);
   previousTimeMs = state.timeMs;
-  currentSpeed = state.speed;
+  currentSpeed = vehicleState.speed;
   controller.runCycle();
-  outputHandles = controller.decideBrake(brakeNotchCount, emergencyNotch);
+  outputHandles = controller.decideBrake(brakeNotchCount, emergencyNotch, speedLost);
   controller.writeOutputs(panel, sound, spd5k);
   return outputHandles;
 }

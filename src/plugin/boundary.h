@@ -21,6 +21,9 @@ struct Boundary {
   Handles driverHandles{};
   Handles outputHandles{};
   float currentSpeed = 0.0F;
+  // The last finite speed the host gave since Initialize: it stands in for a
+  // speed that is not a number, so one bad frame cannot poison the distances.
+  float lastFiniteSpeed = 0.0F;
   std::int32_t frameTimeMs = 0;
   std::int32_t previousTimeMs = 0;
   std::int32_t brakeNotchCount = 0;

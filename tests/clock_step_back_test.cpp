@@ -1,0 +1,118 @@
+// A host clock that steps back passes no time: the frame counts as 0 ms for
+// every timer and distance, and the next frames count from the new reading.
+// Each case runs twice, once with the clock stepping back and once with it
+// standing still for that frame, and the two must agree frame by frame.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "rig.h"
+#include "section_fixture.h"
+
+namespace cabguard::test {
+namespace {
+
+constexpr std::int32_t kServiceNotch = 8;
+
+struct Seen {
+  Handles out;
+  std::array<std::int32_t, 256> panel;
+  std::array<std::int32_t, 32> sound;
+};
+
+// Frames at speed; the frame numbered at gets dtAt instead of 100 ms.
+class Clocked {
+ public:
+  Clocked(int at, std::int32_t dtAt) : at_(at), dtAt_(dtAt) {}
+  void run(float speed, int frames) {
+    for (int i = 0; i < frames; ++i) {
+      rig.frame(speed, index_ == at_ ? dtAt_ : 100);
+      seen.push_back(Seen{rig.out, rig.panel, rig.sound});
+      ++index_;
+    }
+  }
+  Rig rig;
+  std::vector<Seen> seen;
+
+ private:
+  int at_;
+  std::int32_t dtAt_;
+  int index_ = 0;
+};
+
+// The override pressed and run out 1 s ago (frame 611); then a stop point
+// 300 m ahead at 80 km/h is braked for from frame 632.
+void expiredOverride(Clocked& c) {
+  c.rig.driver(0, 5);
+  c.rig.key(14);
+  c.run(0.0F, 1);
+  c.rig.keyUp(14);
+  c.run(0.0F, 610);
+  c.run(80.0F, 20);
+  c.rig.beacon(6, 0, 0.0F, 300 * 1000 + 0);
+  c.run(80.0F, 100);
+}
+
+// Standing in section mode: the notch-4 hold comes once the train has stood
+// for more than 3 s (frame 32 from here).
+void standstillHold(Clocked& c) {
+  enterSectionMode(c.rig, 0.0F);
+  c.run(0.0F, 100);
+}
+
+struct Case {
+  const char* name;
+  std::function<void(Clocked&)> script;
+  int at;
+  std::int32_t back;
+};
+
+TEST(ClockStepBack, PassesNoTime) {
+  const Case cases[] = {
+      {"1 s back over an expired override", expiredOverride, 633, 1000},
+      {"30 s back over an expired override", expiredOverride, 640, 30000},
+      {"a minute back, just after the override ran out", expiredOverride, 612, 60000},
+      {"a minute back while the override still runs", expiredOverride, 300, 60000},
+      {"30 s back while standing", standstillHold, 20, 30000},
+      {"1 ms back as the hold comes", standstillHold, 30, 1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Clocked back(k.at, -k.back);
+    Clocked still(k.at, 0);
+    k.script(back);
+    k.script(still);
+    ASSERT_EQ(back.seen.size(), still.seen.size());
+    EXPECT_EQ(back.rig.c().timer(kOverrideTime), still.rig.c().timer(kOverrideTime));
+    for (std::size_t i = 0; i < back.seen.size(); ++i) {
+      SCOPED_TRACE(::testing::Message() << "frame " << i);
+      EXPECT_EQ(back.seen[i].out.brake, still.seen[i].out.brake);
+      EXPECT_EQ(back.seen[i].out.power, still.seen[i].out.power);
+      EXPECT_EQ(back.seen[i].panel, still.seen[i].panel);
+      EXPECT_EQ(back.seen[i].sound, still.seen[i].sound);
+    }
+    // The host's own clock is kept for the next frame's difference.
+    EXPECT_EQ(back.rig.boundary().previousTimeMs, back.rig.timeMs);
+    EXPECT_EQ(back.rig.timeMs, still.rig.timeMs - k.back);
+  }
+}
+
+// What the comparison stands on: the runs brake where they should.
+TEST(ClockStepBack, TheRunsBrake) {
+  Clocked pattern(-1, 0);
+  expiredOverride(pattern);
+  EXPECT_EQ(pattern.seen[300].panel[4], 1) << "override lamp while it runs";
+  EXPECT_EQ(pattern.seen[620].panel[4], 0);
+  EXPECT_EQ(pattern.seen[632].out.brake, kServiceNotch);
+  EXPECT_EQ(pattern.seen.back().out.brake, kServiceNotch);
+  Clocked standing(-1, 0);
+  standstillHold(standing);
+  EXPECT_EQ(standing.seen[30].out.brake, 0);
+  EXPECT_EQ(standing.seen[31].out.brake, 4);
+}
+
+}  // namespace
+}  // namespace cabguard::test
