@@ -76,7 +76,8 @@ TextReading readTextSetting(const TextSetting& setting, const ProfileFile* file,
   }
   r.text[size - 1] = '\0';
   r.read = source.toDouble(r.text.data());
-  r.value = r.read;
+  r.replaced = !accepts(setting.accepts, r.read);
+  r.value = r.replaced ? source.toDouble(setting.defaultText) : r.read;
   return r;
 }
 
