@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "plugin/boundary.h"
+#include "plugin/settings_file.h"
 #include "settings/profile_file.h"
 
 namespace {
@@ -50,7 +51,7 @@ struct Setup {
 
 void run(const Setup& setup) {
   auto b = std::make_unique<Boundary>();
-  const cabguard::FileProfileSource source;
+  const cabguard::FileProfileSource source(cabguard::platform::loadRegularFile);
   b->setVehicleSpec(VehicleSpec{8, 0, 0, 0, 0});
   b->initialize(source);
   b->setReverser(1);

@@ -58,25 +58,38 @@ class InputSettings final : public ProfileSource {
   void set(std::size_t key, std::string value) { values_[kKeys[key]] = std::move(value); }
   void clear(std::size_t key) { values_.erase(kKeys[key]); }
 
-  void readString(const char* /*section*/, const char* key, const char* def, char* buf,
-                  std::uint32_t size, const char* /*path*/) const override {
-    if (size == 0) return;
-    const auto it = values_.find(key);
-    const std::string value = it == values_.end() ? std::string(def) : it->second;
-    std::size_t n = 0;
-    for (; n + 1 < size && n < value.size() && value[n] != '\0'; ++n)
-      buf[n] = value[n];
-    buf[n] = '\0';
-  }
-  std::int32_t readInt(const char* /*section*/, const char* key, std::int32_t def,
-                       const char* /*path*/) const override {
-    const auto it = values_.find(key);
-    return it == values_.end() ? def : parseProfileInt(it->second, def);
+  std::unique_ptr<ProfileFile> open(const char* /*path*/) const override {
+    return std::make_unique<File>(values_);
   }
   double toDouble(const char* text) const override { return parseLeadingDouble(text); }
 
  private:
-  std::map<std::string, std::string> values_;
+  using Values = std::map<std::string, std::string>;
+
+  class File final : public ProfileFile {
+   public:
+    explicit File(const Values& values) : values_(values) {}
+    void readString(const char* /*section*/, const char* key, const char* def, char* buf,
+                    std::uint32_t size) const override {
+      if (size == 0) return;
+      const auto it = values_.find(key);
+      const std::string value = it == values_.end() ? std::string(def) : it->second;
+      std::size_t n = 0;
+      for (; n + 1 < size && n < value.size() && value[n] != '\0'; ++n)
+        buf[n] = value[n];
+      buf[n] = '\0';
+    }
+    std::int32_t readInt(const char* /*section*/, const char* key,
+                         std::int32_t def) const override {
+      const auto it = values_.find(key);
+      return it == values_.end() ? def : parseProfileInt(it->second, def);
+    }
+
+   private:
+    const Values& values_;
+  };
+
+  Values values_;
 };
 
 std::int32_t drawKey(InputReader& in) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
+#include "plugin/settings_file.h"
 #include "settings/profile_file.h"
 
 namespace {
@@ -84,13 +85,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fwrite(contents.data(), 1, contents.size(), f);
     std::fclose(f);
   }
-  const cabguard::FileProfileSource source;
+  const cabguard::FileProfileSource source(cabguard::platform::loadRegularFile);
+  const auto file = source.open(path.c_str());
   for (std::uint32_t bufSize : {1U, 8U, 16U}) {
     std::vector<char> buf(bufSize, 'x');
-    source.readString(name.section, name.key, "dflt", buf.data(), bufSize, path.c_str());
+    file->readString(name.section, name.key, "dflt", buf.data(), bufSize);
     FUZZ_CHECK(std::memchr(buf.data(), '\0', bufSize) != nullptr);
     (void)source.toDouble(buf.data());
   }
-  (void)source.readInt(name.section, name.key, 42, path.c_str());
+  (void)file->readInt(name.section, name.key, 42);
   return 0;
 }

@@ -58,6 +58,28 @@ SETTINGS = {
         "TOVRIK.ini": "[MaxSpd]\r\nSpeed=1e2\r\n[SetSpec]\r\nDeceleration=-.5e1\r\n"
         "RTime=\r\n",
     },
+    # values that would disable or invert the curves: each key takes its
+    # default instead; the ones just inside the bounds are kept
+    "unsafe": {
+        "ZEMKA.ini": "[SetSpec]\nMaxSpd=1e999\nDecelerationB7=1.0\nDecelerationEB=-3\n"
+        "RTimeB4=-0.5\nRTimeB5=-1e999\nRTimeB6=1e999\nRTimeB7=-2\nRTimeEB=-.1\n",
+        "TOVRIK.ini": "[MaxSpd]\nSpeed=-1e999\n[SetSpec]\nDeceleration=\nRTime=-100\n",
+    },
+    "unsafe2": {
+        "ZEMKA.ini": "[SetSpec]\nMaxSpd=-1e999\nDecelerationB7=abc\nDecelerationEB=1e999\n"
+        "RTimeB4=1e999\nRTimeB5=-3\nRTimeB6=-1e-5\nRTimeB7=1e999\nRTimeEB=-1e999\n",
+        "TOVRIK.ini": "[MaxSpd]\nSpeed=1e999\n[SetSpec]\nDeceleration=-1\nRTime=1e999\n",
+    },
+    "unsafe3": {
+        "ZEMKA.ini": "[SetSpec]\nDecelerationB7=0.5\nDecelerationEB=1\nRTimeB4=0\n"
+        "RTimeB7=-0\n",
+        "TOVRIK.ini": "[SetSpec]\nDeceleration=1e999\nRTime=0\n",
+    },
+    "inside": {
+        "ZEMKA.ini": "[SetSpec]\nMaxSpd=-5\nDecelerationB7=1.00001\nDecelerationEB=1.001\n"
+        "RTimeB4=0\nRTimeB5=0.0\nRTimeEB=-0\n",
+        "TOVRIK.ini": "[MaxSpd]\nSpeed=0\n[SetSpec]\nDeceleration=0.01\nRTime=0\n",
+    },
 }
 
 SIGNAL_ASPECTS = [9, 10, 13, 15, 19, 21, 23, 25, 28, 30, 32, 34]
@@ -100,7 +122,8 @@ class Gen:
         # a chaos run has five times the events of the others
         self.busy = 5 if self.focus == "chaos" else 1
         self.settings = self.r.choice(
-            ["default", "default", "tuned", "odd", "edge", "wide", "texts", "negative"])
+            ["default", "default", "tuned", "odd", "edge", "wide", "texts", "negative",
+             "unsafe", "unsafe2", "unsafe3", "inside"])
 
     def emit(self, *parts):
         self.lines.append(" ".join(str(p) for p in parts))

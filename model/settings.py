@@ -3,8 +3,10 @@ reads INI files: sections and keys without regard to case, blanks around
 names and values dropped, matching quotes around a value removed, text values
 cut to the buffer length, integers read with an optional 0x/0o/0b prefix."""
 
+import math
 import os
 import re
+import stat
 
 _NUMBER = re.compile(r"[ \t\n\v\f\r]*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?")
 _INT_BUFFER = 30
@@ -12,9 +14,13 @@ _INT_BUFFER = 30
 
 def read_profile(path):
     """List of (lower-case section name, [(lower-case key, value or None)])."""
+    # only a regular file is read; a FIFO, device or folder counts as missing
+    # (found without opening it, so that nothing waits for a writer)
     try:
+        if not stat.S_ISREG(os.stat(path).st_mode):
+            return []
         with open(path, "rb") as f:
-            data = f.read()
+            data = f.read(4 << 20)
     except OSError:
         return []
     if data.startswith(b"\xef\xbb\xbf"):
@@ -107,30 +113,52 @@ def text_to_double(text):
     return float(m.group(0).strip())
 
 
+def _finite(v):
+    return math.isfinite(v)
+
+
+def _positive(v):
+    return math.isfinite(v) and v > 0
+
+
+def _above_one(v):
+    return math.isfinite(v) and v > 1
+
+
+def _no_negative(v):
+    return math.isfinite(v) and not v < 0
+
+
 class Settings:
+    """A text value that would disable or invert the curves (not finite; a
+    pattern deceleration not above 0; a section deceleration not above 1; a
+    reaction time below 0) is read as if its key were missing."""
+
     def __init__(self, folder):
         main = read_profile(os.path.join(folder, "ZEMKA.ini"))
         pattern = read_profile(os.path.join(folder, "TOVRIK.ini"))
 
-        def z(key, default):
-            return text_to_double(profile_string(main, "SetSpec", key, default, 8))
+        def z(key, default, ok=_finite):
+            v = text_to_double(profile_string(main, "SetSpec", key, default, 8))
+            return v if ok(v) else text_to_double(default)
 
         self.maxSpd = z("MaxSpd", "100.0")
-        self.decelerationB7 = z("DecelerationB7", "3.6")
-        self.decelerationEB = z("DecelerationEB", "3.8")
-        self.rTimeB4 = z("RTimeB4", "4.6")
-        self.rTimeB5 = z("RTimeB5", "3.5")
-        self.rTimeB6 = z("RTimeB6", "3.0")
-        self.rTimeB7 = z("RTimeB7", "2.0")
-        self.rTimeEB = z("RTimeEB", "2.0")
+        self.decelerationB7 = z("DecelerationB7", "3.6", _above_one)
+        self.decelerationEB = z("DecelerationEB", "3.8", _above_one)
+        self.rTimeB4 = z("RTimeB4", "4.6", _no_negative)
+        self.rTimeB5 = z("RTimeB5", "3.5", _no_negative)
+        self.rTimeB6 = z("RTimeB6", "3.0", _no_negative)
+        self.rTimeB7 = z("RTimeB7", "2.0", _no_negative)
+        self.rTimeEB = z("RTimeEB", "2.0", _no_negative)
         self.secNum = profile_int(main, "Disp", "ZM_Sec_num", 20)
         self.stpSecNum = profile_int(main, "Disp", "ZM_StpSec_num", 50)
         self.crssNum = profile_int(main, "Disp", "ZM_Crss_num", 50)
         self.spd5k = profile_int(main, "Disp", "Spd5k", 0) != 0
 
-        def t(section, key, default):
-            return text_to_double(profile_string(pattern, section, key, default, 16))
+        def t(section, key, default, ok=_finite):
+            v = text_to_double(profile_string(pattern, section, key, default, 16))
+            return v if ok(v) else text_to_double(default)
 
         self.patternSpeed = t("MaxSpd", "Speed", "120")
-        self.patternDeceleration = t("SetSpec", "Deceleration", "3.08")
-        self.patternRTime = t("SetSpec", "RTime", "2.0")
+        self.patternDeceleration = t("SetSpec", "Deceleration", "3.08", _positive)
+        self.patternRTime = t("SetSpec", "RTime", "2.0", _no_negative)

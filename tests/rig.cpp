@@ -5,6 +5,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "plugin/settings_file.h"
 #include "settings/profile_file.h"
 
 namespace cabguard::test {
@@ -41,7 +42,7 @@ Rig::Rig(RigOptions options) : boundary_(std::make_unique<Boundary>()) {
 }
 
 void Rig::initialize() {
-  static const FileProfileSource source;
+  static const FileProfileSource source(platform::loadRegularFile);
   boundary_->initialize(source);
   timeMs = 0;
 }

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "plugin/settings_file.h"
 #include "rig.h"
 #include "settings/profile_file.h"
 
@@ -183,11 +184,14 @@ class FileSourceTest : public ::testing::Test {
   std::string text(const char* key, std::uint32_t size, const char* file = "a.ini") const {
     char buf[32];
     std::fill(std::begin(buf), std::end(buf), '#');
-    source.readString("S", key, "DEFAULT", buf, size, path(file).c_str());
+    source.open(path(file).c_str())->readString("S", key, "DEFAULT", buf, size);
     return buf;
   }
+  std::int32_t integer(const char* section, const char* key, const char* file = "a.ini") const {
+    return source.open(path(file).c_str())->readInt(section, key, 5);
+  }
   TempDir dir;
-  FileProfileSource source;
+  FileProfileSource source{platform::loadRegularFile};
 };
 
 TEST_F(FileSourceTest, CutsValuesAndDefaultsToTheBuffer) {
@@ -204,14 +208,13 @@ TEST_F(FileSourceTest, CutsValuesAndDefaultsToTheBuffer) {
 
 TEST_F(FileSourceTest, IntegersDefaultWhenMissingOrEmpty) {
   dir.write("a.ini", "[S]\nN=0x10\nE=\nQ=\"\"\nB=  \n");
-  const std::string p = path("a.ini");
-  EXPECT_EQ(source.readInt("S", "N", 5, p.c_str()), 16);
-  EXPECT_EQ(source.readInt("s", "n", 5, p.c_str()), 16);
-  EXPECT_EQ(source.readInt("S", "E", 5, p.c_str()), 5);
-  EXPECT_EQ(source.readInt("S", "Q", 5, p.c_str()), 5);
-  EXPECT_EQ(source.readInt("S", "B", 5, p.c_str()), 5);
-  EXPECT_EQ(source.readInt("S", "Missing", 5, p.c_str()), 5);
-  EXPECT_EQ(source.readInt("S", "N", 5, path("absent.ini").c_str()), 5);
+  EXPECT_EQ(integer("S", "N"), 16);
+  EXPECT_EQ(integer("s", "n"), 16);
+  EXPECT_EQ(integer("S", "E"), 5);
+  EXPECT_EQ(integer("S", "Q"), 5);
+  EXPECT_EQ(integer("S", "B"), 5);
+  EXPECT_EQ(integer("S", "Missing"), 5);
+  EXPECT_EQ(integer("S", "N", "absent.ini"), 5);
 }
 
 TEST_F(FileSourceTest, ReadsUtf16Files) {

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "controller/controller.h"
+#include "plugin/settings_file.h"
 #include "settings/profile_file.h"
 #include "settings/settings.h"
 
@@ -17,7 +18,7 @@ PluginSettings readPluginSettings(const std::optional<fs::path>& zemka,
   const std::string patternPath = tovrik ? tovrik->string() : std::string();
   Controller c;
   bool spd5k = false;
-  const FileProfileSource source;
+  const FileProfileSource source(platform::loadRegularFile);
   readSettings(c, spd5k, mainPath.c_str(), patternPath.c_str(), source);
 
   PluginSettings s;

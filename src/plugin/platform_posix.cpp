@@ -8,6 +8,7 @@
 
 #include "plugin/boundary.h"
 #include "plugin/platform.h"
+#include "plugin/settings_file.h"
 #include "settings/profile_file.h"
 
 namespace cabguard::platform {
@@ -35,7 +36,7 @@ bool libraryDirectory(char* buf, std::size_t size) {
 }
 
 const ProfileSource& profileSource() {
-  static const FileProfileSource source;
+  static const FileProfileSource source(loadRegularFile);
   return source;
 }
 

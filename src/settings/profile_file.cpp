@@ -8,17 +8,12 @@
 #include "settings/profile_file.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 namespace cabguard {
 namespace {
-
-// At most this much of a file is read; what lies beyond counts as missing.
-// Settings files are a few hundred bytes; the bound keeps a huge or endless
-// file from exhausting memory.
-constexpr std::size_t kMaxFileBytes = std::size_t{4} << 20;
 
 // The platform reads integers through a text buffer of 30 characters.
 constexpr std::size_t kIntegerTextChars = 29;
@@ -67,26 +62,13 @@ std::string narrowUtf16(std::string_view raw, bool bigEndian) {
   return out;
 }
 
-// Reads at most kMaxFileBytes of the file; false when it cannot be opened.
-bool loadFile(const char* path, std::string& contents) {
-  std::FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) return false;
-  contents.clear();
-  char chunk[16384];
-  while (contents.size() < kMaxFileBytes) {
-    const std::size_t want = std::min(sizeof chunk, kMaxFileBytes - contents.size());
-    const std::size_t got = std::fread(chunk, 1, want, file);
-    contents.append(chunk, got);
-    if (got < want) break;
-  }
-  std::fclose(file);
-  if (contents.size() >= 2) {
-    const auto b0 = static_cast<unsigned char>(contents[0]);
-    const auto b1 = static_cast<unsigned char>(contents[1]);
-    if (b0 == 0xFF && b1 == 0xFE) contents = narrowUtf16(contents, false);
-    if (b0 == 0xFE && b1 == 0xFF) contents = narrowUtf16(contents, true);
-  }
-  return true;
+// A file saved as UTF-16 is read as bytes, as the platform does.
+void narrowIfUtf16(std::string& contents) {
+  if (contents.size() < 2) return;
+  const auto b0 = static_cast<unsigned char>(contents[0]);
+  const auto b1 = static_cast<unsigned char>(contents[1]);
+  if (b0 == 0xFF && b1 == 0xFE) contents = narrowUtf16(contents, false);
+  if (b0 == 0xFE && b1 == 0xFF) contents = narrowUtf16(contents, true);
 }
 
 void copyCut(std::string_view text, char* buf, std::uint32_t size) {
@@ -130,26 +112,49 @@ ProfileLookup lookupProfileValue(std::string_view contents, std::string_view sec
   return {};
 }
 
-void FileProfileSource::readString(const char* section, const char* key, const char* def, char* buf,
-                                   std::uint32_t size, const char* path) const {
-  if (size == 0) return;
-  std::string contents;
-  if (loadFile(path, contents)) {
-    const ProfileLookup found = lookupProfileValue(contents, section, key);
-    if (found.found) {
-      copyCut(found.value, buf, size);
-      return;
-    }
-  }
-  copyCut(def, buf, size);
-}
+namespace {
 
-std::int32_t FileProfileSource::readInt(const char* section, const char* key, std::int32_t def,
-                                        const char* path) const {
+// The contents of one file, looked up for every key.
+class LoadedProfile final : public ProfileFile {
+ public:
+  LoadedProfile(bool present, std::string contents)
+      : present_(present), contents_(std::move(contents)) {}
+
+  void readString(const char* section, const char* key, const char* def, char* buf,
+                  std::uint32_t size) const override {
+    if (size == 0) return;
+    if (present_) {
+      const ProfileLookup found = lookupProfileValue(contents_, section, key);
+      if (found.found) {
+        copyCut(found.value, buf, size);
+        return;
+      }
+    }
+    copyCut(def, buf, size);
+  }
+
+  std::int32_t readInt(const char* section, const char* key, std::int32_t def) const override {
+    if (!present_) return def;
+    const ProfileLookup found = lookupProfileValue(contents_, section, key);
+    return found.found ? parseProfileInt(found.value, def) : def;
+  }
+
+ private:
+  bool present_;
+  std::string contents_;
+};
+
+}  // namespace
+
+std::unique_ptr<ProfileFile> FileProfileSource::open(const char* path) const {
   std::string contents;
-  if (!loadFile(path, contents)) return def;
-  const ProfileLookup found = lookupProfileValue(contents, section, key);
-  return found.found ? parseProfileInt(found.value, def) : def;
+  const bool present = load_(path, contents);
+  if (present) {
+    narrowIfUtf16(contents);
+  } else {
+    contents.clear();
+  }
+  return std::make_unique<LoadedProfile>(present, std::move(contents));
 }
 
 double FileProfileSource::toDouble(const char* text) const {

@@ -6,19 +6,33 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <string_view>
 
 #include "settings/profile_source.h"
 
 namespace cabguard {
 
+// At most this much of a settings file is read; what lies beyond counts as
+// missing. Settings files are a few hundred bytes; the bound keeps a huge or
+// endless file from exhausting memory.
+inline constexpr std::size_t kMaxProfileBytes = std::size_t{4} << 20;
+
+// Reads the bytes of the settings file at path into contents, at most
+// kMaxProfileBytes of them; false when there is no such file to read. The
+// platform supplies it (it decides what counts as a file).
+using ProfileLoader = bool (*)(const char* path, std::string& contents);
+
+// Reads each file once, through the loader, when it is opened.
 class FileProfileSource final : public ProfileSource {
  public:
-  void readString(const char* section, const char* key, const char* def, char* buf,
-                  std::uint32_t size, const char* path) const override;
-  std::int32_t readInt(const char* section, const char* key, std::int32_t def,
-                       const char* path) const override;
+  explicit FileProfileSource(ProfileLoader load) : load_(load) {}
+  std::unique_ptr<ProfileFile> open(const char* path) const override;
   double toDouble(const char* text) const override;
+
+ private:
+  ProfileLoader load_;
 };
 
 // The same lookups on file contents already in memory (for tests and fuzzing).

@@ -3,22 +3,39 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "settings/profile_file.h"
 
 namespace cabguard {
 
-void WinProfileSource::readString(const char* section, const char* key, const char* def, char* buf,
-                                  std::uint32_t size, const char* path) const {
-  if (size == 0) return;
-  GetPrivateProfileStringA(section, key, def, buf, static_cast<DWORD>(size), path);
-}
+namespace {
 
-std::int32_t WinProfileSource::readInt(const char* section, const char* key, std::int32_t def,
-                                       const char* path) const {
-  return static_cast<std::int32_t>(GetPrivateProfileIntA(section, key, def, path));
+class WinProfileFile final : public ProfileFile {
+ public:
+  explicit WinProfileFile(const char* path) : path_(path) {}
+
+  void readString(const char* section, const char* key, const char* def, char* buf,
+                  std::uint32_t size) const override {
+    if (size == 0) return;
+    GetPrivateProfileStringA(section, key, def, buf, static_cast<DWORD>(size), path_.c_str());
+  }
+
+  std::int32_t readInt(const char* section, const char* key, std::int32_t def) const override {
+    return static_cast<std::int32_t>(GetPrivateProfileIntA(section, key, def, path_.c_str()));
+  }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace
+
+std::unique_ptr<ProfileFile> WinProfileSource::open(const char* path) const {
+  return std::make_unique<WinProfileFile>(path);
 }
 
 // atof sees only the decimal prefix that both builds agree on, so that

@@ -2,18 +2,17 @@
 // functions and the C runtime's number conversion.
 #pragma once
 
-#include <cstdint>
+#include <memory>
 
 #include "settings/profile_source.h"
 
 namespace cabguard {
 
+// Every key is read through the system's functions, which find the file by
+// its path at each call.
 class WinProfileSource final : public ProfileSource {
  public:
-  void readString(const char* section, const char* key, const char* def, char* buf,
-                  std::uint32_t size, const char* path) const override;
-  std::int32_t readInt(const char* section, const char* key, std::int32_t def,
-                       const char* path) const override;
+  std::unique_ptr<ProfileFile> open(const char* path) const override;
   double toDouble(const char* text) const override;
 };
 

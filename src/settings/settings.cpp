@@ -1,8 +1,10 @@
-// The settings keys, their defaults, read lengths and destinations.
+// The settings keys, their defaults, read lengths, accepted values and
+// destinations.
 #include "settings/settings.h"
 
-#include <array>
+#include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace cabguard {
 namespace {
@@ -12,55 +14,99 @@ namespace {
 constexpr std::uint32_t kMainTextBuffer = 8;
 constexpr std::uint32_t kPatternTextBuffer = 16;
 
-// Reads through the source, or gives the default when the path is empty (the
-// library's directory did not fit a path buffer).
-class Reader {
- public:
-  Reader(const ProfileSource& source, const char* path) : source_(source), path_(path) {}
-
-  double text(const char* section, const char* key, const char* def, std::uint32_t size) const {
-    std::array<char, kPatternTextBuffer> buf{};
-    if (path_ == nullptr || path_[0] == '\0') {
-      std::strncpy(buf.data(), def, size - 1);
-    } else {
-      source_.readString(section, key, def, buf.data(), size, path_);
-    }
-    buf[size - 1] = '\0';
-    return source_.toDouble(buf.data());
-  }
-
-  std::int32_t integer(const char* section, const char* key, std::int32_t def) const {
-    if (path_ == nullptr || path_[0] == '\0') return def;
-    return source_.readInt(section, key, def, path_);
-  }
-
- private:
-  const ProfileSource& source_;
-  const char* path_;
-};
+constexpr SettingsFile kMain = SettingsFile::Main;
+constexpr SettingsFile kPattern = SettingsFile::Pattern;
 
 }  // namespace
 
+const std::array<TextSetting, 11> kTextSettings = {{
+    {kMain, "SetSpec", "MaxSpd", "100.0", kMainTextBuffer, Accepts::Finite, &Controller::maxSpd},
+    {kMain, "SetSpec", "DecelerationB7", "3.6", kMainTextBuffer, Accepts::AboveOne,
+     &Controller::decelerationB7},
+    {kMain, "SetSpec", "DecelerationEB", "3.8", kMainTextBuffer, Accepts::AboveOne,
+     &Controller::decelerationEB},
+    {kMain, "SetSpec", "RTimeB4", "4.6", kMainTextBuffer, Accepts::NotNegative,
+     &Controller::rTimeB4},
+    {kMain, "SetSpec", "RTimeB5", "3.5", kMainTextBuffer, Accepts::NotNegative,
+     &Controller::rTimeB5},
+    {kMain, "SetSpec", "RTimeB6", "3.0", kMainTextBuffer, Accepts::NotNegative,
+     &Controller::rTimeB6},
+    {kMain, "SetSpec", "RTimeB7", "2.0", kMainTextBuffer, Accepts::NotNegative,
+     &Controller::rTimeB7},
+    {kMain, "SetSpec", "RTimeEB", "2.0", kMainTextBuffer, Accepts::NotNegative,
+     &Controller::rTimeEB},
+    {kPattern, "MaxSpd", "Speed", "120", kPatternTextBuffer, Accepts::Finite,
+     &Controller::patternSpeed},
+    {kPattern, "SetSpec", "Deceleration", "3.08", kPatternTextBuffer, Accepts::AboveZero,
+     &Controller::patternDeceleration},
+    {kPattern, "SetSpec", "RTime", "2.0", kPatternTextBuffer, Accepts::NotNegative,
+     &Controller::patternRTime},
+}};
+
+const std::array<IntegerSetting, 4> kIntegerSettings = {{
+    {kMain, "Disp", "ZM_Sec_num", 20, &Controller::secNum},
+    {kMain, "Disp", "ZM_StpSec_num", 50, &Controller::stpSecNum},
+    {kMain, "Disp", "ZM_Crss_num", 50, &Controller::crssNum},
+    {kMain, "Disp", "Spd5k", 0, nullptr},
+}};
+
+bool accepts(Accepts rule, double value) {
+  if (!std::isfinite(value)) return false;
+  switch (rule) {
+    case Accepts::Finite:
+      return true;
+    case Accepts::AboveZero:
+      return value > 0.0;
+    case Accepts::AboveOne:
+      return value > 1.0;
+    case Accepts::NotNegative:
+      return value >= 0.0;
+  }
+  return false;
+}
+
+TextReading readTextSetting(const TextSetting& setting, const ProfileFile* file,
+                            const ProfileSource& source) {
+  TextReading r;
+  const std::uint32_t size = setting.buffer;
+  if (file == nullptr) {
+    std::strncpy(r.text.data(), setting.defaultText, size - 1);
+  } else {
+    file->readString(setting.section, setting.key, setting.defaultText, r.text.data(), size);
+  }
+  r.text[size - 1] = '\0';
+  r.read = source.toDouble(r.text.data());
+  r.replaced = !accepts(setting.accepts, r.read);
+  r.value = r.replaced ? source.toDouble(setting.defaultText) : r.read;
+  return r;
+}
+
+std::int32_t readIntegerSetting(const IntegerSetting& setting, const ProfileFile* file) {
+  if (file == nullptr) return setting.defaultValue;
+  return file->readInt(setting.section, setting.key, setting.defaultValue);
+}
+
 void readSettings(Controller& c, bool& spd5k, const char* mainPath, const char* patternPath,
                   const ProfileSource& source) {
-  const Reader main(source, mainPath);
-  c.maxSpd = main.text("SetSpec", "MaxSpd", "100.0", kMainTextBuffer);
-  c.decelerationB7 = main.text("SetSpec", "DecelerationB7", "3.6", kMainTextBuffer);
-  c.decelerationEB = main.text("SetSpec", "DecelerationEB", "3.8", kMainTextBuffer);
-  c.rTimeB4 = main.text("SetSpec", "RTimeB4", "4.6", kMainTextBuffer);
-  c.rTimeB5 = main.text("SetSpec", "RTimeB5", "3.5", kMainTextBuffer);
-  c.rTimeB6 = main.text("SetSpec", "RTimeB6", "3.0", kMainTextBuffer);
-  c.rTimeB7 = main.text("SetSpec", "RTimeB7", "2.0", kMainTextBuffer);
-  c.rTimeEB = main.text("SetSpec", "RTimeEB", "2.0", kMainTextBuffer);
-  c.secNum = main.integer("Disp", "ZM_Sec_num", 20);
-  c.stpSecNum = main.integer("Disp", "ZM_StpSec_num", 50);
-  c.crssNum = main.integer("Disp", "ZM_Crss_num", 50);
-  spd5k = main.integer("Disp", "Spd5k", 0) != 0;
-
-  const Reader pattern(source, patternPath);
-  c.patternSpeed = pattern.text("MaxSpd", "Speed", "120", kPatternTextBuffer);
-  c.patternDeceleration = pattern.text("SetSpec", "Deceleration", "3.08", kPatternTextBuffer);
-  c.patternRTime = pattern.text("SetSpec", "RTime", "2.0", kPatternTextBuffer);
+  // The library's directory did not fit a path buffer: no file is read.
+  const auto open = [&source](const char* path) {
+    return (path == nullptr || path[0] == '\0') ? nullptr : source.open(path);
+  };
+  const std::unique_ptr<ProfileFile> main = open(mainPath);
+  const std::unique_ptr<ProfileFile> pattern = open(patternPath);
+  for (const TextSetting& s : kTextSettings) {
+    const ProfileFile* file = s.file == SettingsFile::Main ? main.get() : pattern.get();
+    c.*s.destination = readTextSetting(s, file, source).value;
+  }
+  for (const IntegerSetting& s : kIntegerSettings) {
+    const ProfileFile* file = s.file == SettingsFile::Main ? main.get() : pattern.get();
+    const std::int32_t value = readIntegerSetting(s, file);
+    if (s.destination != nullptr) {
+      c.*s.destination = value;
+    } else {
+      spd5k = value != 0;
+    }
+  }
 }
 
 }  // namespace cabguard

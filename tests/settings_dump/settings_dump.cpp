@@ -14,16 +14,19 @@
 
 #ifdef _WIN32
 #include "settings/profile_win32.h"
-using PlatformSource = cabguard::WinProfileSource;
 #else
+#include "plugin/settings_file.h"
 #include "settings/profile_file.h"
-using PlatformSource = cabguard::FileProfileSource;
 #endif
 
 namespace {
 
 void dump(const char* name, const std::string& directory) {
-  static const PlatformSource source;
+#ifdef _WIN32
+  static const cabguard::WinProfileSource source;
+#else
+  static const cabguard::FileProfileSource source(cabguard::platform::loadRegularFile);
+#endif
   auto boundary = std::make_unique<cabguard::Boundary>();
   std::string dir = directory;
   if (!dir.empty() && dir.back() != '/' && dir.back() != '\\') dir += '/';
