@@ -12,6 +12,8 @@ import tempfile
 
 def counts(program, out_dir):
     base = os.path.join(out_dir, "callgrind.out")
+    for old in glob.glob(base + ".*"):
+        os.remove(old)  # a kept folder holds one run only
     subprocess.run(
         ["valgrind", "--tool=callgrind", "--collect-atstart=no",
          "--toggle-collect=Elapse", "--toggle-collect=SetBeaconData",
