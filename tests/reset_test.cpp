@@ -62,7 +62,6 @@ void expectEntries(const Controller& c, double maxSpd) {
   }
   EXPECT_TRUE(c.crossingDistances.empty());
   EXPECT_TRUE(c.sections.empty());
-  EXPECT_TRUE(c.sortedSections.empty());
 }
 
 TEST(Reset, RebuildsTheEntryListsFromMaxSpd) {
@@ -76,7 +75,6 @@ TEST(Reset, RebuildsTheEntryListsFromMaxSpd) {
   }
   rig.c().crossingDistances.assign({100.0, 200.0});
   rig.c().sections.push_back({1.0, 2.0});
-  rig.c().sortedSections.push_back({1.0, 2.0});
   rig.dir().write("ZEMKA.ini", "[SetSpec]\nMaxSpd=70\n");
   rig.initialize();
   expectEntries(rig.c(), 70.0);

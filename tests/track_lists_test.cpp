@@ -197,6 +197,7 @@ TEST_F(Displays, SectionsBeyondTheTargetAreNotShownAndItsEndIsTheSections) {
 }
 
 TEST_F(Displays, NearSectionsMergeIntoOne) {
+  // X = 820 m. Each list shows exactly what its merged form shows alone.
   struct Case {
     Sections sections;
     Sections merged;
@@ -207,22 +208,35 @@ TEST_F(Displays, NearSectionsMergeIntoOne) {
       {{{300.0, 100.0}, {350.0, 20.0}}, {{300.0, 100.0}}},  // inside: no extension
       {{{-50.0, 60.0}, {25.0, 10.0}}, {{-50.0, 85.0}}},     // passed start counts as 0
       {{{410.0, 50.0}, {300.0, 100.0}}, {{300.0, 160.0}}},  // sorted first
+      // A section beyond X still lengthens the one it joins.
+      {{{500.0, 300.0}, {810.0, 150.0}}, {{500.0, 460.0}}},
+      // Far sections come after the near ones, and one may join the last.
+      {{{9500.0, 500.0}, {700.0, 9000.0}}, {{700.0, 9300.0}}},
   };
   for (const Case& k : cases) {
+    c.sections = k.merged;
+    c.updateDistanceDisplays();
+    const Five alone = sectionBars();
     c.sections = k.sections;
     c.updateDistanceDisplays();
-    EXPECT_EQ(c.mergedSections, k.merged);
-    EXPECT_EQ(c.sortedSections, c.sections);
+    EXPECT_EQ(sectionBars(), alone) << k.sections[0][0] << " " << k.sections[1][0];
   }
 }
 
-TEST_F(Displays, CrossingMarkers) {
-  c.crssNum = 50;
-  c.crossingDistances = {1000.0, -1.0, 1000.5, 100.0, -5.0, 200.0, 300.0, 400.0};
+TEST_F(Displays, OnlyTheSectionsUpToTheTargetAreShownWhateverFollows) {
+  // X = 820 m: after a section beyond X nothing more is shown, except a
+  // section whose start is no number (it counts as starting here).
+  c.sections = {{100.0, 50.0}, {900.0, 10.0}, {950.0, 10.0}, {9100.0, 5.0}};
   c.updateDistanceDisplays();
-  EXPECT_EQ(c.crossingMarkers, (Five{50, 5, 10, 15, 0}));
-  // The passed markers are gone, the others stay.
-  EXPECT_EQ(c.crossingDistances, (Lists{1000.0, 1000.5, 100.0, 200.0, 300.0, 400.0}));
+  EXPECT_EQ(sectionBars(), (Five{100 * 20 / 200 + 20, 0, 0, 0, 0}));
+  // The section of no number start covers block 0 from 0 m to 30 m, over
+  // what the first one wrote.
+  c.sections.push_back({kNaN, 30.0});
+  c.updateDistanceDisplays();
+  EXPECT_EQ(sectionBars(), (Five{30 * 20 / 200, 0, 0, 0, 0}));
+  c.sections = {{100.0, 50.0}, {900.0, 10.0}, {kNaN, 170.0}};
+  c.updateDistanceDisplays();
+  EXPECT_EQ(sectionBars(), (Five{170 * 20 / 200, 0, 0, 0, 0}));
 }
 
 TEST_F(Displays, ModeDisplayValue) {
@@ -284,15 +298,33 @@ TEST(TrackListsCycle, ListsKeepTheirStorageFromFrameToFrame) {
   c.crossingDistances = {400.0, 400.0};
   rig.frame(0.0F);
   const auto* sections = c.sections.data();
-  const auto* sorted = c.sortedSections.data();
-  const auto* merged = c.mergedSections.data();
+  const auto* scratch = c.sectionScratch.data();
   for (int i = 0; i < 20; ++i)
     rig.frame(36.0F);
   EXPECT_EQ(c.sections.data(), sections);
-  EXPECT_EQ(c.sortedSections.data(), sorted);
-  EXPECT_EQ(c.mergedSections.data(), merged);
+  EXPECT_EQ(c.sectionScratch.data(), scratch);
   EXPECT_EQ(c.sections.size(), 4U);
   EXPECT_EQ(c.sections[0][0], 300.0 - 20 * 1.0);
+}
+
+TEST(TrackListsCycle, CrossingMarkersAppendedBetweenFramesAndAfterAReset) {
+  // The upkeep looks at each marker once; markers added later, passed ones
+  // among them, and a list emptied by the reset must all still show right.
+  Rig rig;
+  Controller& c = rig.c();
+  c.activeMode = kSectionMode;
+  c.crssNum = 50;
+  c.crossingDistances = {2000.0, 100.0};
+  c.updateDistanceDisplays();
+  c.crossingDistances.insert(c.crossingDistances.end(), {-1.0, 200.0, 1500.0, 300.0, 400.0, 500.0});
+  c.updateDistanceDisplays();
+  EXPECT_EQ(c.crossingMarkers, (Five{5, 10, 15, 20, 0}));
+  EXPECT_EQ(c.crossingDistances, (Lists{2000.0, 100.0, 200.0, 1500.0, 300.0, 400.0, 500.0}));
+  c.reset();
+  c.activeMode = kSectionMode;
+  c.crossingDistances = {600.0};
+  c.updateDistanceDisplays();
+  EXPECT_EQ(c.crossingMarkers, (Five{30, 0, 0, 0, 0}));
 }
 
 }  // namespace

@@ -99,6 +99,8 @@ void Controller::reset() {
     entryMargin[c].assign({20.0, 0.0});
   }
   crossingDistances.clear();
+  crossingsChecked = 0;
+  crossingsShownCount = 0;
   sections.clear();
 
   // 5. Sound requests.
@@ -133,7 +135,7 @@ void Controller::reset() {
   distanceBars.fill(0);
   crossingMarkers.fill(0);
   distanceDigits.fill(0);
-  sortedSections.clear();
+  sectionScratch.clear();
 
   // 8. Driver keys.
   patternCutOutKey = false;

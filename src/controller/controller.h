@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "plugin/host_records.h"
@@ -27,6 +28,12 @@ using SlotTable = std::array<std::array<double, 8>, 2>;
 // A track section: [0] distance to its start, [1] its length (once the start is
 // passed, the length still ahead), metres.
 using SectionPair = std::array<double, 2>;
+// Where the sections 9000 m or more ahead begin once the list is in order,
+// and whether a start among them is no number.
+struct SectionOrder {
+  std::size_t nearCount = 0;
+  bool farNaN = false;
+};
 
 inline constexpr int kChannels = 2;
 inline constexpr int kSlots = 8;
@@ -128,7 +135,18 @@ class Controller {
   void updateCodeBrakeLamps();  // brake lamps of modes 1 and 2
   void updateStandstill();      // stopHeld release and the standstill timer
   void combineSectionFlags();   // mode-3 permits and requests, mode-3 bell
-  void advanceTrackLists();     // segment and section lists move with the train
+  // Segment and section lists move with the train; returns the order of the
+  // sections when the advance found them still in order.
+  std::optional<SectionOrder> advanceTrackLists();
+  // Sections in order (no sorting when the advance saw them in order),
+  // passed crossing markers dropped, the mode-3 display value: every frame.
+  void keepTrackListsInOrder(std::optional<SectionOrder> seen = std::nullopt);
+  void dropPassedCrossings();
+  // The distance displays from the lists as they are and the given authority
+  // distance of channel 0; the cycle calls it only when section mode is
+  // committed, since the commit clears them in every other mode.
+  void showDistanceDisplays(double authority);
+  // Both of the above, with the current authority distance.
   void updateDistanceDisplays();
   void stepChannel(int k);  // arming, the mode's own update, transitions
   void commitMode();        // activeMode, mode displays and sounds
@@ -238,7 +256,6 @@ class Controller {
   std::array<std::int32_t, 11> distanceBars{};
   std::array<std::int32_t, 5> crossingMarkers{};
   std::array<std::int32_t, 5> distanceDigits{};
-  std::vector<SectionPair> sortedSections;
   bool patternCutOutKey = false;
   bool overrideKey = false;
   bool selectPatternKey = false;
@@ -293,9 +310,19 @@ class Controller {
   // recomputed in its first step.
   double frameDistance = 0.0;
 
-  // Scratch of the section display: the sections after merging. Kept at its
-  // capacity so that a frame allocates nothing once the lists have their size.
-  std::vector<SectionPair> mergedSections;
+  // Scratch of the section sort, kept at its capacity so that a frame
+  // allocates nothing once the lists have their size; and where the far
+  // sections begin after this frame's sorting.
+  std::vector<SectionPair> sectionScratch;
+  SectionOrder sectionOrder;
+
+  // Crossing markers never move and are only ever appended (or all cleared),
+  // so the list upkeep looks at each once: the first crossingsChecked are
+  // known not to be passed, and crossingsShown holds the indices of the first
+  // four within 1000 m among them.
+  std::size_t crossingsChecked = 0;
+  std::array<std::size_t, 4> crossingsShown{};
+  std::size_t crossingsShownCount = 0;
 
  private:
   // Bound to these until bind() is called, so an unbound Controller reads

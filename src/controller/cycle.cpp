@@ -15,11 +15,14 @@ void Controller::runCycle() {
   updateCodeBrakeLamps();
   updateStandstill();
   combineSectionFlags();
-  advanceTrackLists();
-  updateDistanceDisplays();
+  keepTrackListsInOrder(advanceTrackLists());
+  // The displays show the authority as it stood before the channels' update
+  // moved it; outside section mode the commit would clear them at once.
+  const double authorityAhead = authorityDistance[0];
   stepChannel(0);
   stepChannel(1);
   commitMode();
+  if (activeMode == kSectionMode) showDistanceDisplays(authorityAhead);
   handOverSounds();
 }
 

@@ -5,7 +5,9 @@
 // of n log n and with no allocation once the scratch list has the size.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
+#include <limits>
 #include <vector>
 
 #include "controller/controller.h"
@@ -33,41 +35,75 @@ inline void mergeRuns(const SectionPair* src, SectionPair* dst, std::size_t lo, 
 
 }  // namespace detail
 
-// Sorts pairs in place; scratch is overwritten.
-inline void sortSectionsByStart(std::vector<SectionPair>& pairs,
-                                std::vector<SectionPair>& scratch) {
+// Looks at the starts in list order and tells whether the pairs already
+// stand as the sort would leave them: the near ones ascending, then the far
+// ones.
+class SectionOrderWatch {
+ public:
+  void see(double start) {
+    if (start < kSectionSortHorizon) {
+      if (start < last_) ordered_ = false;
+      last_ = start;
+      ++order_.nearCount;
+    } else {
+      // No near start may follow a far one.
+      last_ = std::numeric_limits<double>::infinity();
+      if (std::isnan(start)) order_.farNaN = true;
+    }
+  }
+  bool ordered() const { return ordered_; }
+  const SectionOrder& order() const { return order_; }
+
+ private:
+  double last_ = -std::numeric_limits<double>::infinity();
+  bool ordered_ = true;
+  SectionOrder order_;
+};
+
+// Sorts pairs in place; scratch is overwritten. Returns where the far pairs
+// begin and whether a start among them is no number.
+inline SectionOrder sortSectionsByStart(std::vector<SectionPair>& pairs,
+                                        std::vector<SectionPair>& scratch) {
   const std::size_t n = pairs.size();
+  // The sections usually arrive in order and stay so as the train runs: one
+  // look at each then finds nothing to move.
+  SectionOrderWatch watch;
+  for (std::size_t i = 0; i < n && watch.ordered(); ++i)
+    watch.see(pairs[i][0]);
+  if (watch.ordered()) return watch.order();
+  SectionOrder order;
+
   // Stable partition: the near pairs to the front of pairs, the far ones
   // (NaN included, since no comparison with it holds) through the scratch
   // list behind them.
   scratch.clear();
-  std::size_t near = 0;
+  std::size_t nearCount = 0;
+  order.farNaN = false;
   for (std::size_t i = 0; i < n; ++i) {
     if (pairs[i][0] < kSectionSortHorizon) {
-      pairs[near++] = pairs[i];
+      pairs[nearCount++] = pairs[i];
     } else {
+      if (std::isnan(pairs[i][0])) order.farNaN = true;
       scratch.push_back(pairs[i]);
     }
   }
   for (std::size_t i = 0; i < scratch.size(); ++i)
-    pairs[near + i] = scratch[i];
-
-  // The sections usually arrive in order and stay so as the train runs;
-  // then there is nothing to merge.
-  bool ordered = true;
-  for (std::size_t i = 1; i < near && ordered; ++i)
-    ordered = !(pairs[i][0] < pairs[i - 1][0]);
-  if (ordered) return;
+    pairs[nearCount + i] = scratch[i];
+  order.nearCount = nearCount;
+  bool nearOrdered = true;
+  for (std::size_t i = 1; i < nearCount && nearOrdered; ++i)
+    nearOrdered = !(pairs[i][0] < pairs[i - 1][0]);
+  if (nearOrdered) return order;
 
   // Bottom-up merge sort of the near pairs, alternating between the two
   // buffers.
-  scratch.resize(near);
+  scratch.resize(nearCount);
   SectionPair* src = pairs.data();
   SectionPair* dst = scratch.data();
-  for (std::size_t width = 1; width < near; width *= 2) {
-    for (std::size_t lo = 0; lo < near; lo += 2 * width) {
-      const std::size_t mid = lo + width < near ? lo + width : near;
-      const std::size_t hi = lo + 2 * width < near ? lo + 2 * width : near;
+  for (std::size_t width = 1; width < nearCount; width *= 2) {
+    for (std::size_t lo = 0; lo < nearCount; lo += 2 * width) {
+      const std::size_t mid = lo + width < nearCount ? lo + width : nearCount;
+      const std::size_t hi = lo + 2 * width < nearCount ? lo + 2 * width : nearCount;
       detail::mergeRuns(src, dst, lo, mid, hi);
     }
     SectionPair* t = src;
@@ -75,9 +111,10 @@ inline void sortSectionsByStart(std::vector<SectionPair>& pairs,
     dst = t;
   }
   if (src != pairs.data()) {
-    for (std::size_t i = 0; i < near; ++i)
+    for (std::size_t i = 0; i < nearCount; ++i)
       pairs[i] = src[i];
   }
+  return order;
 }
 
 }  // namespace cabguard

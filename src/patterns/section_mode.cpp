@@ -2,6 +2,7 @@
 // restriction entries, supervised by seven curves from the brake figures.
 #include <cmath>
 
+#include "controller/cleared_segments.h"
 #include "controller/controller.h"
 #include "controller/numeric.h"
 #include "patterns/curve.h"
@@ -36,11 +37,7 @@ void Controller::updateSection(int c) {
 
   // 2. End of authority: the nearer of the authority limit and the end of the
   // segments that the signal clears.
-  const auto& segments = segmentLengths[c];
-  const std::int32_t cleared = modInt32(signalSegmentCode, 100);
-  std::int32_t sum = 0;
-  for (std::size_t i = 0; i < segments.size() && static_cast<std::int64_t>(i) < cleared; ++i)
-    sum = truncToInt32(static_cast<double>(sum) + segments[i]);
+  const std::int32_t sum = clearedSegmentSum(segmentLengths[c], signalSegmentCode);
   target[0] = 0.0;
   dist[0] = authorityDistance[c] < sum ? authorityDistance[c] : static_cast<double>(sum);
   length[0] = 0.0;
