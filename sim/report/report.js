@@ -267,7 +267,7 @@
     let lo = N ? a[0] : 0;
     let hi = N ? a[N - 1] : 1;
     if (xMode === 'position') {
-      for (const s of D.signals) hi = Math.max(hi, s.position + 20);
+      for (const s of D.signals) hi = Math.max(hi, s.position + 20); // as the permitted speed
       for (const m of D.marks) hi = Math.max(hi, m.position + 20);
     }
     if (hi <= lo) hi = lo + 1;
@@ -416,7 +416,35 @@
     const frames = changeFrames([S.p254, S.p72, S.p74]);
     limitSteps = frames.map((f) => [f, shownLimit(f)]);
   }
+  // The permitted speed the scenario's beacons and stop signals announce,
+  // drawn where the train met each stretch on the time axis.
+  function drawPermitted(u) {
+    const ctx = u.ctx;
+    const r = dpr();
+    clip(u, ctx);
+    ctx.strokeStyle = '#2e7d32';
+    ctx.lineWidth = 1.5 * r;
+    ctx.setLineDash([5 * r, 3 * r]);
+    ctx.beginPath();
+    for (const [from, to, speed] of D.permitted) {
+      let a = from;
+      let b = to;
+      if (xMode === 'time') {
+        a = timeAtPosition(from);
+        if (a === null) continue;
+        b = timeAtPosition(to);
+        if (b === null) b = N ? T[N - 1] : a;
+      }
+      const y = py(u, speed);
+      ctx.moveTo(px(u, a), y);
+      ctx.lineTo(px(u, b), y);
+    }
+    ctx.stroke();
+    ctx.setLineDash([]);
+    ctx.restore();
+  }
   function drawLimit(u) {
+    drawPermitted(u);
     const ctx = u.ctx;
     const a = X();
     clip(u, ctx);

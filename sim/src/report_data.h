@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "permitted_speed.h"
 #include "scenario.h"
 #include "simulation.h"
 
@@ -93,6 +94,7 @@ struct ReportData {
   DisplayScales scales;
   std::vector<Signal> signals;
   std::vector<Mark> marks;
+  std::vector<SpeedLimit> permitted;  // what the route announces, every stretch ended
   std::vector<ReportRouteCall> routeCalls;
   std::vector<ReportIntervention> interventions;
   ReportFrames frames;

@@ -196,6 +196,19 @@ void appendRoute(std::string& out, const ReportData& r) {
     out += '}';
   }
   out += "],";
+  appendKey(out, "permitted");
+  out += '[';
+  for (std::size_t i = 0; i < r.permitted.size(); ++i) {
+    if (i > 0) out += ',';
+    out += '[';
+    appendNumber(out, r.permitted[i].from);
+    out += ',';
+    appendNumber(out, r.permitted[i].to);
+    out += ',';
+    appendNumber(out, r.permitted[i].speed);
+    out += ']';
+  }
+  out += "],";
   // Beacons and aspects in the order the plug-in received them.
   appendKey(out, "calls");
   out += '[';

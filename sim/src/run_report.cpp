@@ -1,5 +1,6 @@
 #include "run_report.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -43,6 +44,15 @@ void describeRun(ReportData& report, const Scenario& scenario, const std::string
   report.scales = readDisplayScales(report.settings[0].text);
   report.signals = scenario.route.signals;
   report.marks = scenario.route.marks;
+  double routeEnd = summary.endPosition;
+  for (const Signal& sig : scenario.route.signals)
+    routeEnd = std::max(routeEnd, sig.position);
+  for (const Mark& m : scenario.route.marks)
+    routeEnd = std::max(routeEnd, m.position);
+  for (const Beacon& b : scenario.route.beacons)
+    routeEnd = std::max(routeEnd, b.position);
+  // The page shows 20 m beyond the last signal, so a stop there is seen.
+  report.permitted = permittedSpeed(announcedLimits(scenario), routeEnd + 20.0);
   report.interventions.clear();
   for (const Intervention& i : summary.interventions) {
     report.interventions.push_back(

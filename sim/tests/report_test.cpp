@@ -234,6 +234,8 @@ TEST(ReportRun, ARunWritesItsReportWhereAsked) {
     std::ifstream in(dir.path() / name);
     const std::string page{std::istreambuf_iterator<char>(in), {}};
     EXPECT_NE(page.find("\"frames\":"), std::string::npos) << name;
+    // The signal at stop at 500 m is a permitted speed of 0 from there on.
+    EXPECT_NE(page.find("\"permitted\":[[500,"), std::string::npos) << name;
   }
   // The report is an output like the others: never on top of one of them.
   const test::CliResult clash =
