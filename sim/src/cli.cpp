@@ -180,6 +180,14 @@ int cliMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
   auto* vDirOpt = validateCmd->add_option(
       "--settings-dir", vSettingsDir, "folder with the settings files (default: the scenario's)");
 
+  std::string sZemka, sTovrik, sSettingsDir;
+  CLI::App* settingsCmd = app.add_subcommand(
+      "settings", "show the settings files as the plug-in reads them, and their problems");
+  auto* sZemkaOpt = settingsCmd->add_option("--zemka", sZemka, "the ZEMKA.ini to read");
+  auto* sTovrikOpt = settingsCmd->add_option("--tovrik", sTovrik, "the TOVRIK.ini to read");
+  auto* sDirOpt = settingsCmd->add_option("--settings-dir", sSettingsDir,
+                                          "folder with the settings files (default: this one)");
+
   std::int32_t encodeType = 0;
   FieldOptions fields;
   CLI::App* encodeCmd = app.add_subcommand("encode", "build the data word of a beacon");
@@ -210,7 +218,7 @@ int cliMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
   } catch (const CLI::ParseError& e) {
     // Help of a subcommand comes here too, as a success.
     if (e.get_exit_code() == 0) {
-      for (CLI::App* sub : {runCmd, validateCmd, encodeCmd, decodeCmd}) {
+      for (CLI::App* sub : {runCmd, validateCmd, settingsCmd, encodeCmd, decodeCmd}) {
         if (sub->parsed()) {
           out << sub->help();
           return kExitOk;
@@ -244,6 +252,13 @@ int cliMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     if (vTovrikOpt->count()) settings.tovrik = vTovrik;
     if (vDirOpt->count()) settings.settingsDir = vSettingsDir;
     return validateCommand(validateFile, settings, out);
+  }
+  if (settingsCmd->parsed()) {
+    SettingsOptions settings;
+    if (sZemkaOpt->count()) settings.zemka = sZemka;
+    if (sTovrikOpt->count()) settings.tovrik = sTovrik;
+    if (sDirOpt->count()) settings.settingsDir = sSettingsDir;
+    return settingsCommand(settings, out);
   }
   if (encodeCmd->parsed()) return encodeCommand(encodeType, fields, out, err);
   return decodeCommand(decodeType, word, aspect, distance, out, err);

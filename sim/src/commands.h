@@ -43,6 +43,11 @@ int runCommand(const RunOptions& options, std::ostream& out, std::ostream& err);
 int validateCommand(const std::filesystem::path& scenario, const SettingsOptions& settings,
                     std::ostream& out);
 
+// The settings files as the plug-in reads them: --zemka and --tovrik, else
+// those in --settings-dir, else those in the current folder. Returns the
+// number of problems found.
+int settingsCommand(const SettingsOptions& settings, std::ostream& out);
+
 // The whole command line; argv[0] is the program name.
 int cliMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
 

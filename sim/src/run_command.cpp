@@ -12,6 +12,7 @@
 #include "report_html.h"
 #include "run_report.h"
 #include "scenario_reader.h"
+#include "settings_report.h"
 #include "simulation.h"
 #include "summary.h"
 #include "temporary.h"
@@ -227,6 +228,7 @@ int runCommand(const RunOptions& options, std::ostream& out, std::ostream& err) 
   }
   if (!options.quiet) {
     printSummary(out, scenario, summary);
+    printSettingsInUse(out, inspectSettings(setup.zemka, setup.tovrik));
     if (traceFile) out << "trace: " << traceFile->target().string() << "\n";
     if (drawing) out << "plot: " << plotFile->target().string() << "\n";
     if (reportFile) out << "report: " << reportFile->target().string() << "\n";
