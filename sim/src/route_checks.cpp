@@ -281,7 +281,8 @@ std::optional<PatternTarget> patternTarget(std::int32_t type, std::int32_t aspec
       const std::int32_t limit = data % 1000;
       t.speed = limit;
       if (type == 12 && !(limit < patternSpeed)) t.speed = patternSpeed;
-      t.distance = data / 1000 - 10.0;
+      const std::int32_t at = data / 1000;  // whole metres, as the plug-in divides
+      t.distance = at - 10.0;
       return t;
     }
     case 3106:
