@@ -55,6 +55,15 @@ bool keyRead(std::int32_t key) {
   return keys.count(key) != 0;
 }
 
+// The aspect a stop beacon is checked with: the first stop aspect its signal
+// ever shows, since the train may pass the beacon while it stands.
+std::int32_t stopAspect(const Signal& signal) {
+  for (const AspectChange& c : signal.aspects) {
+    if (!isProceed(c.aspect)) return c.aspect;
+  }
+  return signal.aspects.front().aspect;
+}
+
 const Signal* signalFor(const Route& route, double position) {
   for (const Signal& s : route.signals) {
     if (s.position >= position) return &s;
@@ -118,8 +127,7 @@ class Checker {
         continue;
       }
       const Signal* signal = signalFor(s_.route, b.position);
-      const std::int32_t aspect =
-          b.aspect ? *b.aspect : (signal ? signal->aspects.front().aspect : 0);
+      const std::int32_t aspect = b.aspect ? *b.aspect : (signal ? stopAspect(*signal) : 0);
       const float distance =
           b.distance ? *b.distance
                      : (signal ? static_cast<float>(signal->position - b.position) : 0.0f);
