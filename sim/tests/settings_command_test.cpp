@@ -228,6 +228,19 @@ TEST(SettingsCommand, ValuesAreThePluginsOnTheProjectsSettingsCases) {
   EXPECT_GT(folders, 10);
 }
 
+// The commented files shipped with the plug-in read clean, every key at its
+// default.
+TEST(SettingsCommand, TheShippedFilesHaveNoProblem) {
+  const auto result = test::cli({"settings", "--settings-dir", CABGUARD_SHIPPED_SETTINGS});
+  EXPECT_EQ(result.status, 0) << result.out;
+  const SettingsReport report = inspectSettings(fs::path(CABGUARD_SHIPPED_SETTINGS) / "ZEMKA.ini",
+                                                fs::path(CABGUARD_SHIPPED_SETTINGS) / "TOVRIK.ini");
+  for (const SettingRow& r : report.rows) {
+    EXPECT_EQ(r.origin, SettingOrigin::File) << r.key;
+    EXPECT_EQ(r.value, r.defaultValue) << r.key;
+  }
+}
+
 TEST(SettingsCommand, PathsTheFilesAndThePluginCannotUse) {
   test::ScratchDir dir;
   // A folder deeper than the plug-in's 260-byte path buffers take.
