@@ -4,9 +4,8 @@
 #include <system_error>
 
 #include "controller/controller.h"
-#include "plugin/settings_file.h"
-#include "settings/profile_file.h"
 #include "settings/settings.h"
+#include "settings_source.h"
 
 namespace cabguard::sim {
 namespace fs = std::filesystem;
@@ -18,8 +17,7 @@ PluginSettings readPluginSettings(const std::optional<fs::path>& zemka,
   const std::string patternPath = tovrik ? tovrik->string() : std::string();
   Controller c;
   bool spd5k = false;
-  const FileProfileSource source(platform::loadRegularFile);
-  readSettings(c, spd5k, mainPath.c_str(), patternPath.c_str(), source);
+  readSettings(c, spd5k, mainPath.c_str(), patternPath.c_str(), pluginSettingsSource());
 
   PluginSettings s;
   s.maxSpd = c.maxSpd;

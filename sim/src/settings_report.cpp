@@ -9,10 +9,10 @@
 
 #include "nearest_name.h"
 #include "plugin/boundary.h"
-#include "plugin/settings_file.h"
 #include "settings/profile_file.h"
 #include "settings/settings.h"
 #include "settings_lines.h"
+#include "settings_source.h"
 
 namespace cabguard::sim {
 namespace fs = std::filesystem;
@@ -161,7 +161,7 @@ class Inspector {
     if (exists && !fs::is_regular_file(*path, ec)) {
       problem(f, 0, "is not a regular file: the plug-in reads it as missing");
     }
-    in.read = exists && platform::loadRegularFile(path->c_str(), in.raw);
+    in.read = exists && readSettingsBytes(*path, in.raw);
     state.read = in.read;
     if (!in.read) return;
     if (fs::file_size(*path, ec) > kMaxProfileBytes) {
@@ -170,16 +170,16 @@ class Inspector {
                      kMaxProfileBytes, kMaxProfileBytes));
     }
     pathFits(f);
-    const FileProfileSource source(platform::loadRegularFile);
-    in.profile = source.open(path->c_str());
+    in.profile = pluginSettingsSource().open(path->string().c_str());
   }
 
   // The plug-in builds both paths from its own folder into 260-byte buffers;
   // a folder too long for them leaves every setting at its default.
   void pathFits(SettingsFile f) {
     std::error_code ec;
-    std::string dir = fs::absolute(*input(f).path, ec).parent_path().string();
-    if (dir.empty() || dir.back() != '/') dir += '/';
+    std::string dir = fs::absolute(*input(f).path, ec).lexically_normal().parent_path().string();
+    const char separator = static_cast<char>(fs::path::preferred_separator);
+    if (dir.empty() || (dir.back() != '/' && dir.back() != separator)) dir += separator;
     Boundary boundary;
     boundary.setLibraryDirectory(dir.c_str());
     const bool fits =
@@ -352,7 +352,7 @@ class Inspector {
   }
 
   void textRow(const TextSetting& s) {
-    const FileProfileSource source(platform::loadRegularFile);
+    const ProfileSource& source = pluginSettingsSource();
     const ProfileFile* file = input(s.file).profile.get();
     const TextReading reading = readTextSetting(s, file, source);
     const std::optional<std::string> whole = wholeValue(file, s.section, s.key);

@@ -1,0 +1,16 @@
+#include "plugin/settings_file.h"
+#include "settings/profile_win32.h"
+#include "settings_source.h"
+
+namespace cabguard::sim {
+
+const ProfileSource& pluginSettingsSource() {
+  static const WinProfileSource source;
+  return source;
+}
+
+bool readSettingsBytes(const std::filesystem::path& path, std::string& contents) {
+  return platform::loadRegularFile(path.string().c_str(), contents);
+}
+
+}  // namespace cabguard::sim
