@@ -228,7 +228,13 @@ int runCommand(const RunOptions& options, std::ostream& out, std::ostream& err) 
   }
   if (!options.quiet) {
     printSummary(out, scenario, summary);
-    printSettingsInUse(out, inspectSettings(setup.zemka, setup.tovrik));
+    const auto where = [&](const std::optional<fs::path>& flag) {
+      if (flag) return flag->string();
+      return std::string(options.settingsDir ? "in " + options.settingsDir->string()
+                                             : "beside the scenario");
+    };
+    printSettingsInUse(out, inspectSettings(setup.zemka, setup.tovrik),
+                       {where(options.zemka), where(options.tovrik)});
     if (traceFile) out << "trace: " << traceFile->target().string() << "\n";
     if (drawing) out << "plot: " << plotFile->target().string() << "\n";
     if (reportFile) out << "report: " << reportFile->target().string() << "\n";

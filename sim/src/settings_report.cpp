@@ -544,12 +544,12 @@ void printSettingsReport(std::ostream& out, const SettingsReport& report) {
   out << (report.problems.empty() ? "\n" : "") << n << (n == 1 ? " problem\n" : " problems\n");
 }
 
-void printSettingsInUse(std::ostream& out, const SettingsReport& report) {
-  out << "  settings:";
-  for (const SettingsFileState& f : report.files) {
-    out << " " << f.name << (f.read ? " from " + f.path->string() : std::string(" none (defaults)"))
-        << (&f == &report.files.front() ? "," : "\n");
-  }
+void printSettingsInUse(std::ostream& out, const SettingsReport& report,
+                        const std::array<std::string, 2>& where) {
+  out << "  settings: " << report.files[0].name << " "
+      << (report.files[0].read ? where[0] : std::string("none (defaults)")) << ", "
+      << report.files[1].name << " "
+      << (report.files[1].read ? where[1] : std::string("none (defaults)")) << "\n";
   for (const SettingRow& r : report.rows) {
     if (r.origin == SettingOrigin::Replaced) {
       out << "    " << r.key << " " << r.value << " (\"" << shown(r.text)

@@ -58,7 +58,10 @@ SettingsReport inspectSettings(const std::optional<std::filesystem::path>& zemka
 void printSettingsReport(std::ostream& out, const SettingsReport& report);
 
 // The few lines of a run's summary: the files found and each value that is
-// not the default, or that the fail-safe rule replaced.
-void printSettingsInUse(std::ostream& out, const SettingsReport& report);
+// not the default, or that the fail-safe rule replaced. where says how each
+// file was found ("beside the scenario", or the path as given), so that the
+// summary reads the same wherever the scenario lies.
+void printSettingsInUse(std::ostream& out, const SettingsReport& report,
+                        const std::array<std::string, 2>& where);
 
 }  // namespace cabguard::sim

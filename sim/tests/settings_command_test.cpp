@@ -279,13 +279,18 @@ TEST(SettingsCommand, RunSaysWhichSettingsItUses) {
   result = test::cli({"run", scenario.string()});
   ASSERT_EQ(result.status, 0) << result.err;
   for (const std::string& line :
-       {"  settings: ZEMKA.ini none (defaults), TOVRIK.ini from " + tovrik.string() + "\n",
+       {std::string("  settings: ZEMKA.ini none (defaults), TOVRIK.ini beside the scenario\n"),
         std::string("    Speed 100 (default 120)\n"),
         std::string("    Deceleration 3.08 (\"0\" is unusable, the default is used)\n")}) {
     EXPECT_NE(result.out.find(line), std::string::npos) << line << result.out;
   }
   // Values equal to their defaults are not listed.
   EXPECT_EQ(result.out.find("RTime"), std::string::npos) << result.out;
+
+  result = test::cli({"run", scenario.string(), "--tovrik", (dir.path() / "TOVRIK.ini").string()});
+  EXPECT_NE(result.out.find("TOVRIK.ini " + (dir.path() / "TOVRIK.ini").string() + "\n"),
+            std::string::npos)
+      << result.out;
 }
 
 }  // namespace
