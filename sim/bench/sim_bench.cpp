@@ -67,7 +67,7 @@ void runHour(benchmark::State& state, bool trace) {
   double distance = 0.0;
   for ([[maybe_unused]] auto _ : state) {
     HostCalls calls(folder->exports(), nullptr);
-    Summary summary;
+    Summary summary(scenario.vehicle.brakeNotches);
     std::vector<FrameObserver*> observers{&summary};
     std::unique_ptr<TraceWriter> writer;
     if (trace) {

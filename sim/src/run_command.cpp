@@ -156,7 +156,7 @@ int runCommand(const RunOptions& options, std::ostream& out, std::ostream& err) 
     }
   }
 
-  Summary summary;
+  Summary summary(scenario.vehicle.brakeNotches);
   std::vector<FrameObserver*> observers{&summary};
   std::unique_ptr<TraceWriter> trace;
   if (traceFile) trace = std::make_unique<TraceWriter>(traceFile->file());

@@ -1,5 +1,6 @@
 #include "summary.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -65,21 +66,54 @@ void Summary::onFrame(const FrameRow& row) {
     moving_ = false;
     stops.push_back({row.time, row.position});
   }
-  if (intervenes(row)) {
-    const bool merges =
-        !interventions.empty() && row.time - interventions.back().endTime < kMergeGap;
-    if (!wasIntervening_ && !merges) {
-      interventions.push_back({0, row.time, row.position, v, row.time, row.position, {}});
+  const std::optional<Cause> cause = causes_.onFrame(row);
+  if (cause) {
+    const bool continues = !interventions.empty() && interventions.back().cause == *cause &&
+                           (wasIntervening_ || row.time - interventions.back().endTime < kMergeGap);
+    if (!continues) {
+      Intervention fresh;
+      fresh.cause = *cause;
+      fresh.startFrame = row.frame;
+      fresh.time = row.time;
+      fresh.position = row.position;
+      fresh.speed = v;
+      fresh.lowestNotch = fresh.highestNotch = fresh.lastNotch = row.brake;
+      interventions.push_back(fresh);
     }
     Intervention& i = interventions.back();
-    if (!wasIntervening_) ++i.applications;
-    if (i.notches.empty() || i.notches.back() != row.brake) i.notches.push_back(row.brake);
+    if (!continues || !wasIntervening_) ++i.applications;
+    if (row.brake != i.lastNotch) ++i.notchChanges;
+    i.lastNotch = row.brake;
+    i.lowestNotch = std::min(i.lowestNotch, row.brake);
+    i.highestNotch = std::max(i.highestNotch, row.brake);
+    if (row.brake >= 0 && row.brake < 128) i.notchesSeen.set(static_cast<std::size_t>(row.brake));
+    i.endFrame = row.frame;
     i.endTime = row.time;
     i.endPosition = row.position;
     wasIntervening_ = true;
   } else {
     wasIntervening_ = false;
   }
+}
+
+std::string describe(const Intervention& i, std::int32_t brakeNotches) {
+  const auto notchName = [&](std::int32_t n) {
+    return n > brakeNotches ? std::string("emergency") : std::to_string(n);
+  };
+  if (i.cause.kind == CauseKind::SectionNotch) {
+    if (i.lowestNotch == i.highestNotch) return "section notch " + notchName(i.lowestNotch);
+    return "section notches " + notchName(i.lowestNotch) + " to " + notchName(i.highestNotch) +
+           format(", %d change%s over %.0f s", i.notchChanges, i.notchChanges == 1 ? "" : "s",
+                  i.endTime - i.time);
+  }
+  std::string text = causeText(i.cause);
+  if (i.lowestNotch == i.highestNotch) {
+    text += i.lowestNotch > brakeNotches ? " (emergency notch)"
+                                         : " (notch " + notchName(i.lowestNotch) + ")";
+  } else {
+    text += " (notches " + notchName(i.lowestNotch) + " to " + notchName(i.highestNotch) + ")";
+  }
+  return text;
 }
 
 void printSummary(std::ostream& out, const Scenario& scenario, const Summary& s) {
@@ -95,13 +129,8 @@ void printSummary(std::ostream& out, const Scenario& scenario, const Summary& s)
   }
   out << "  interventions: " << s.interventions.size() << "\n";
   for (const Intervention& i : s.interventions) {
-    std::string notches;
-    for (std::int32_t n : i.notches) {
-      const bool emergency = n > scenario.vehicle.brakeNotches;
-      notches += (notches.empty() ? "" : " > ") + std::to_string(n) + (emergency ? " (EB)" : "");
-    }
-    out << "    " << where(i.time, i.position) << format("  at %5.1f km/h  brake ", i.speed)
-        << notches
+    out << "    " << where(i.time, i.position) << format("  at %5.1f km/h  ", i.speed)
+        << describe(i, scenario.vehicle.brakeNotches)
         << format("  until %.2f s, %.1f m", i.endTime + scenario.framePeriod, i.endPosition);
     if (i.applications > 1) out << "  (" << i.applications << " applications)";
     out << "\n";

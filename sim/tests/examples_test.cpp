@@ -32,7 +32,7 @@ class Stretch : public FrameObserver {
 
 struct ExampleRun {
   Scenario scenario;
-  Summary summary;
+  Summary summary{8};
 };
 
 void runExample(const std::string& name, ExampleRun& run, std::vector<FrameObserver*> extra = {}) {
@@ -40,6 +40,7 @@ void runExample(const std::string& name, ExampleRun& run, std::vector<FrameObser
   const ScenarioRead read = readScenario(dir / (name + ".json"));
   ASSERT_TRUE(read.scenario) << formatProblem(dir, read.problems.front());
   run.scenario = *read.scenario;
+  run.summary = Summary(run.scenario.vehicle.brakeNotches);
   PluginSetup setup{defaultLibrary(), std::nullopt, std::nullopt};
   if (fs::exists(dir / "ZEMKA.ini")) setup.zemka = dir / "ZEMKA.ini";
   if (fs::exists(dir / "TOVRIK.ini")) setup.tovrik = dir / "TOVRIK.ini";
@@ -54,7 +55,7 @@ void runExample(const std::string& name, ExampleRun& run, std::vector<FrameObser
 bool imposed(const Summary& s, std::int32_t notch, double from, double to) {
   for (const Intervention& i : s.interventions) {
     if (i.endPosition < from || i.position > to) continue;
-    if (std::find(i.notches.begin(), i.notches.end(), notch) != i.notches.end()) return true;
+    if (i.imposed(notch)) return true;
   }
   return false;
 }
