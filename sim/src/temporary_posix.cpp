@@ -1,3 +1,4 @@
+#include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <mutex>
 #include <system_error>
 
 #include "temporary.h"
@@ -19,20 +21,22 @@ namespace {
 
 // The signal handler may only read plain memory and make async-signal-safe
 // calls, so tracked paths live in a fixed table of fixed buffers. A run
-// makes fewer than ten temporary files.
-constexpr std::size_t kSlots = 64;
+// makes fewer than ten temporary files, and a batch or a sweep makes runs on
+// up to 256 threads at once; the kinds are kept apart from the paths so
+// that a search touches only them.
+constexpr std::size_t kSlots = 4096;
 constexpr std::size_t kPathBytes = 4096;
 
 enum SlotKind : int { kFree = 0, kFile = 1, kFolder = 2 };
 
-struct Slot {
-  volatile std::sig_atomic_t kind = kFree;
-  char path[kPathBytes] = {};
-};
+volatile std::sig_atomic_t slotKinds[kSlots] = {};
+char slotPaths[kSlots][kPathBytes] = {};
+// Runs on several threads track and untrack at once; the handler takes no
+// lock and reads a slot's path only once its kind says it is in use.
+std::mutex slotsLock;
 
-Slot slots[kSlots];
 volatile std::sig_atomic_t childProcess = 0;
-bool handlersInstalled = false;
+std::atomic<bool> handlersInstalled{false};
 
 // Blocks SIGINT and SIGTERM while a temporary is made and tracked, so that
 // an interruption sees either nothing or a tracked file.
@@ -43,9 +47,9 @@ class SignalsHeld {
     sigemptyset(&set);
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGTERM);
-    sigprocmask(SIG_BLOCK, &set, &previous_);
+    pthread_sigmask(SIG_BLOCK, &set, &previous_);
   }
-  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
   SignalsHeld(const SignalsHeld&) = delete;
   SignalsHeld& operator=(const SignalsHeld&) = delete;
 
@@ -55,11 +59,12 @@ class SignalsHeld {
 
 bool track(const std::string& path, SlotKind kind) {
   if (path.size() + 1 > kPathBytes) return false;
-  for (Slot& s : slots) {
-    if (s.kind != kFree) continue;
-    std::memcpy(s.path, path.c_str(), path.size() + 1);
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    s.kind = kind;
+  const std::lock_guard<std::mutex> lock(slotsLock);
+  for (std::size_t i = 0; i < kSlots; ++i) {
+    if (slotKinds[i] != kFree) continue;
+    std::memcpy(slotPaths[i], path.c_str(), path.size() + 1);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    slotKinds[i] = kind;
     return true;
   }
   return false;
@@ -71,8 +76,9 @@ bool inside(const char* path, const std::string& folder) {
 }
 
 void untrackUnder(const std::string& path) {
-  for (Slot& s : slots) {
-    if (s.kind != kFree && inside(s.path, path)) s.kind = kFree;
+  const std::lock_guard<std::mutex> lock(slotsLock);
+  for (std::size_t i = 0; i < kSlots; ++i) {
+    if (slotKinds[i] != kFree && inside(slotPaths[i], path)) slotKinds[i] = kFree;
   }
 }
 
@@ -84,11 +90,11 @@ extern "C" void cleanUpAndDie(int signal) {
     waitpid(child, &status, 0);
   }
   // Files first, so that the folders are empty when their turn comes.
-  for (const Slot& s : slots) {
-    if (s.kind == kFile) unlink(s.path);
+  for (std::size_t i = 0; i < kSlots; ++i) {
+    if (slotKinds[i] == kFile) unlink(slotPaths[i]);
   }
   for (std::size_t i = kSlots; i-- > 0;) {
-    if (slots[i].kind == kFolder) rmdir(slots[i].path);
+    if (slotKinds[i] == kFolder) rmdir(slotPaths[i]);
   }
   std::signal(signal, SIG_DFL);
   std::raise(signal);
@@ -156,8 +162,9 @@ bool trackTemporary(const fs::path& file) {
 
 void untrackTemporary(const fs::path& path) {
   const std::string text = path.string();
-  for (Slot& s : slots) {
-    if (s.kind != kFree && text == s.path) s.kind = kFree;
+  const std::lock_guard<std::mutex> lock(slotsLock);
+  for (std::size_t i = 0; i < kSlots; ++i) {
+    if (slotKinds[i] != kFree && text == slotPaths[i]) slotKinds[i] = kFree;
   }
 }
 
@@ -172,8 +179,7 @@ void trackChildProcess(long id) {
 }
 
 void installInterruptCleanup() {
-  if (handlersInstalled) return;
-  handlersInstalled = true;
+  if (handlersInstalled.exchange(true)) return;
   std::signal(SIGINT, cleanUpAndDie);
   std::signal(SIGTERM, cleanUpAndDie);
 }
