@@ -1,13 +1,16 @@
 // One hour of driving at 60 frames per second through the loaded plug-in:
 // the whole host loop (physics, driver, beacons, signals, Elapse), with and
-// without writing the trace.
+// without writing the trace; and a sweep of a thousand such hours.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 
 #include "commands.h"
+#include "parallel.h"
 #include "plugin_host.h"
 #include "report_html.h"
 #include "simulation.h"
@@ -60,7 +63,7 @@ class NullTrace {
 void runHour(benchmark::State& state, bool trace) {
   const Scenario scenario = hourScenario();
   std::string error;
-  const auto folder = PluginFolder::create({defaultLibrary(), std::nullopt, std::nullopt}, error);
+  const auto folder = PluginFolder::create(PluginSetup::of(defaultLibrary()), error);
   if (folder == nullptr) throw std::runtime_error(error);
   NullTrace sink;
   std::int64_t frames = 0;
@@ -82,6 +85,39 @@ void runHour(benchmark::State& state, bool trace) {
   state.counters["frames"] = static_cast<double>(frames);
   state.counters["km"] = distance / 1000.0;
   state.SetItemsProcessed(state.iterations() * frames);
+}
+
+// A sweep of 1000 one-hour runs on every core, as cabguard-sim sweep makes
+// them: each run loads its own copy of the plug-in, with its summary and
+// expectations watched, and the line speed differs from run to run.
+void BM_SweepOf1000HourRuns(benchmark::State& state) {
+  constexpr std::size_t kRuns = 1000;
+  std::vector<Scenario> scenarios(kRuns, hourScenario());
+  for (std::size_t i = 0; i < kRuns; ++i) {
+    for (ProfileStep& step : scenarios[i].driver.profile) {
+      if (step.speed > 50.0) step.speed = 60.0 + static_cast<double>(i % 61);
+    }
+  }
+  std::atomic<std::int64_t> frames{0};
+  std::atomic<int> failures{0};
+  for ([[maybe_unused]] auto _ : state) {
+    frames = 0;
+    runParallel(kRuns, defaultJobs(), [&](std::size_t i) {
+      RunOptions options;
+      options.scenario = "sweep.json";
+      options.library = defaultLibrary();
+      options.quiet = true;
+      RunReport report;
+      std::ostringstream out, err;
+      const int status = runScenarioWith(scenarios[i], options, out, err, report);
+      if (status != kExitOk && status != kExitFail) ++failures;
+      if (report.summary) frames += report.summary->frames;
+    });
+  }
+  if (failures > 0) state.SkipWithError("a run could not finish");
+  state.counters["runs"] = static_cast<double>(kRuns);
+  state.counters["threads"] = static_cast<double>(defaultJobs());
+  state.counters["frames"] = static_cast<double>(frames.load());
 }
 
 void BM_OneHourAt60Fps(benchmark::State& state) {
@@ -119,6 +155,7 @@ void BM_OneHourReport(benchmark::State& state) {
 
 BENCHMARK(BM_OneHourAt60Fps)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneHourReport)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SweepOf1000HourRuns)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_OneHourAt60FpsWithTrace)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "cabguard_version.h"
 #include "commands.h"
 #include "nearest_name.h"
+#include "parallel.h"
 #include "plugin_library.h"
 
 namespace cabguard::sim {
@@ -151,9 +152,14 @@ int cliMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
 
   RunOptions run;
   run.library = defaultLibrary();
-  std::string scenario, library, zemka, tovrik, settingsDir, trace, plot, report, record, outputDir;
-  CLI::App* runCmd = app.add_subcommand("run", "run a scenario through the plug-in");
-  runCmd->add_option("scenario", scenario, "scenario file (JSON); - reads standard input")
+  std::vector<std::string> scenarios;
+  std::string library, zemka, tovrik, settingsDir, trace, plot, report, record, outputDir;
+  unsigned jobs = defaultJobs();
+  CLI::App* runCmd = app.add_subcommand(
+      "run", "run scenarios through the plug-in; several files or a folder run as a batch");
+  runCmd
+      ->add_option("scenario", scenarios,
+                   "scenario files (JSON) or folders of them; - reads standard input")
       ->required();
   auto* libOpt = runCmd->add_option(
       "--library", library, "the plug-in library to load (default: the one beside cabguard-sim)");
@@ -170,6 +176,31 @@ int cliMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
       runCmd->add_option("--output-dir", outputDir,
                          "write NAME.csv, NAME.svg and NAME.html there, NAME the scenario's");
   runCmd->add_flag("--quiet,-q", run.quiet, "no progress bar and no summary");
+  runCmd->add_option("-j,--jobs", jobs, "scenarios run at once in a batch (default: every core)")
+      ->check(CLI::Range(1u, 256u));
+
+  SweepOptions sweep;
+  std::string sweepScenario;
+  CLI::App* sweepCmd = app.add_subcommand(
+      "sweep", "run a scenario for every combination of varied values, in parallel");
+  sweepCmd->add_option("scenario", sweepScenario, "scenario file (JSON)")->required();
+  sweepCmd
+      ->add_option("--vary", sweep.varies,
+                   "POINTER=FROM:TO:STEP: a JSON pointer into the scenario and its values, "
+                   "TO included")
+      ->required();
+  auto* sweepOut =
+      sweepCmd
+          ->add_option("--output-dir", outputDir, "write NAME-sweep.csv and NAME-sweep.svg there")
+          ->required();
+  auto* sweepLib = sweepCmd->add_option("--library", library, "the libcabguard.so to load");
+  auto* sweepZemka = sweepCmd->add_option("--zemka", zemka, "ZEMKA.ini to lay beside the library");
+  auto* sweepTovrik =
+      sweepCmd->add_option("--tovrik", tovrik, "TOVRIK.ini to lay beside the library");
+  auto* sweepDir = sweepCmd->add_option("--settings-dir", settingsDir,
+                                        "folder with the settings files (default: the scenario's)");
+  sweepCmd->add_option("-j,--jobs", sweep.jobs, "runs at once (default: every core)")
+      ->check(CLI::Range(1u, 256u));
 
   std::string validateFile, vZemka, vTovrik, vSettingsDir;
   CLI::App* validateCmd = app.add_subcommand("validate", "check a scenario without running it");
@@ -218,7 +249,7 @@ int cliMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
   } catch (const CLI::ParseError& e) {
     // Help of a subcommand comes here too, as a success.
     if (e.get_exit_code() == 0) {
-      for (CLI::App* sub : {runCmd, validateCmd, settingsCmd, encodeCmd, decodeCmd}) {
+      for (CLI::App* sub : {runCmd, sweepCmd, validateCmd, settingsCmd, encodeCmd, decodeCmd}) {
         if (sub->parsed()) {
           out << sub->help();
           return kExitOk;
@@ -233,8 +264,17 @@ int cliMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     return kExitBadInput;
   }
 
+  if (sweepCmd->parsed()) {
+    sweep.run.scenario = sweepScenario;
+    sweep.run.library = defaultLibrary();
+    if (sweepLib->count()) sweep.run.library = library;
+    if (sweepZemka->count()) sweep.run.zemka = zemka;
+    if (sweepTovrik->count()) sweep.run.tovrik = tovrik;
+    if (sweepDir->count()) sweep.run.settingsDir = settingsDir;
+    if (sweepOut->count()) sweep.run.outputDir = outputDir;
+    return sweepCommand(sweep, out, err);
+  }
   if (runCmd->parsed()) {
-    run.scenario = scenario;
     if (libOpt->count()) run.library = library;
     if (zemkaOpt->count()) run.zemka = zemka;
     if (tovrikOpt->count()) run.tovrik = tovrik;
@@ -244,7 +284,18 @@ int cliMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     if (reportOpt->count()) run.report = report;
     if (recordOpt->count()) run.record = record;
     if (outOpt->count()) run.outputDir = outputDir;
-    return runCommand(run, out, err);
+    std::error_code ec;
+    if (scenarios.size() == 1 && !std::filesystem::is_directory(scenarios.front(), ec)) {
+      run.scenario = scenarios.front();
+      return runCommand(run, out, err);
+    }
+    if (run.trace || run.plot || run.report || run.record) {
+      err << "cabguard-sim: --trace, --plot, --report and --record name one run's files; for a "
+             "batch give --output-dir\n";
+      return kExitBadInput;
+    }
+    std::vector<std::filesystem::path> inputs(scenarios.begin(), scenarios.end());
+    return batchCommand(inputs, run, jobs, out, err);
   }
   if (validateCmd->parsed()) {
     SettingsOptions settings;

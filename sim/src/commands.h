@@ -1,18 +1,25 @@
-// The four commands of cabguard-sim: run, validate, encode, decode. Output
-// goes to the given streams so that tests can run them in-process.
+// The commands of cabguard-sim: run (one scenario or a batch), sweep,
+// validate, encode, decode. Output goes to the given streams so that tests
+// can run them in-process.
 #pragma once
 
 #include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
+
+#include "scenario.h"
+#include "summary.h"
+#include "verdict.h"
 
 namespace cabguard::sim {
 
-// Exit statuses of run, encode and decode (validate returns its count).
-inline constexpr int kExitOk = 0;
+// Exit statuses of run, sweep, encode and decode (validate returns its count).
+inline constexpr int kExitOk = 0;      // done; a run's expectations all held
 inline constexpr int kExitFailed = 1;  // the run itself went wrong
 inline constexpr int kExitBadInput = 2;
+inline constexpr int kExitFail = 3;  // the run finished and broke an expectation
 
 struct RunOptions {
   std::filesystem::path scenario;
@@ -37,7 +44,27 @@ struct SettingsOptions {
   std::optional<std::filesystem::path> settingsDir;
 };
 
+// What one run came to, for a batch or a sweep to report.
+struct RunReport {
+  std::optional<Summary> summary;  // set once the run has been made
+  Verdict verdict;
+  std::vector<Margin> margins;
+};
+
+struct SweepOptions {
+  RunOptions run;                   // the scenario, library, settings and output folder
+  std::vector<std::string> varies;  // POINTER=FROM:TO:STEP
+  unsigned jobs = 1;
+};
+
 int runCommand(const RunOptions& options, std::ostream& out, std::ostream& err);
+// One scenario already read; options.scenario names its file (for the
+// settings beside it and the output names).
+int runScenarioWith(const Scenario& scenario, const RunOptions& options, std::ostream& out,
+                    std::ostream& err, RunReport& report);
+int batchCommand(const std::vector<std::filesystem::path>& inputs, const RunOptions& options,
+                 unsigned jobs, std::ostream& out, std::ostream& err);
+int sweepCommand(const SweepOptions& options, std::ostream& out, std::ostream& err);
 // The route is checked with the settings beside the scenario unless others
 // are given.
 int validateCommand(const std::filesystem::path& scenario, const SettingsOptions& settings,

@@ -41,6 +41,8 @@ class JsonObject {
   // The raw member, with a type check, or nullptr.
   const Json* object(const std::string& key, bool required);
   const Json* array(const std::string& key, bool required);
+  // The raw member, of any type, or nullptr.
+  const Json* any(const std::string& key, bool required) { return member(key, required); }
 
   // Reports the keys that no getter or allow() named.
   void finish();

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "parallel.h"
 #include "platform.h"
 #include "temporary.h"
 
@@ -16,6 +17,19 @@ bool gnuplotAvailable() {
 
 PlotOutcome drawPlot(const Scenario& scenario, const fs::path& trace, const PlotRun& run,
                      const fs::path& svg, const fs::path& workDir) {
+  return runGnuplot(plotScript(scenario, trace, run, svg), workDir);
+}
+
+static PlotOutcome gnuplotOnce(const std::string& scriptText, const fs::path& workDir);
+
+PlotOutcome runGnuplot(const std::string& scriptText, const fs::path& workDir) {
+  // One gnuplot at a time: an interruption stops the one tracked child.
+  PlotOutcome outcome;
+  runExclusive([&]() { outcome = gnuplotOnce(scriptText, workDir); });
+  return outcome;
+}
+
+static PlotOutcome gnuplotOnce(const std::string& scriptText, const fs::path& workDir) {
   const fs::path gnuplot = platform::findOnPath("gnuplot");
   if (gnuplot.empty()) return {PlotStatus::NoGnuplot, "gnuplot is not installed"};
   const fs::path script = workDir / "plot.gp";
@@ -31,7 +45,7 @@ PlotOutcome drawPlot(const Scenario& scenario, const fs::path& trace, const Plot
     removeTemporary(log);
   };
   std::ofstream out(script);
-  out << plotScript(scenario, trace, run, svg);
+  out << scriptText;
   out.close();
   if (!out) {
     cleanUp();

@@ -39,4 +39,7 @@ PlotOutcome drawPlot(const Scenario& scenario, const std::filesystem::path& trac
                      const PlotRun& run, const std::filesystem::path& svg,
                      const std::filesystem::path& workDir);
 
+// Writes script into workDir and runs gnuplot on it.
+PlotOutcome runGnuplot(const std::string& script, const std::filesystem::path& workDir);
+
 }  // namespace cabguard::sim

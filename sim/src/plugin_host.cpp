@@ -1,5 +1,6 @@
 #include "plugin_host.h"
 
+#include <fstream>
 #include <system_error>
 
 #include "temporary.h"
@@ -38,6 +39,21 @@ std::string namingTheOriginal(std::string message, const std::string& copy,
   return message;
 }
 
+bool writeInto(const std::string& text, const fs::path& to, std::string& error) {
+  if (!trackTemporary(to)) {
+    error = "cannot write " + to.string() + ": too many temporary files";
+    return false;
+  }
+  std::ofstream out(to, std::ios::binary | std::ios::trunc);
+  out << text;
+  out.close();
+  if (!out) {
+    error = "cannot write " + to.string();
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::unique_ptr<PluginFolder> PluginFolder::create(const PluginSetup& setup, std::string& error) {
@@ -47,6 +63,12 @@ std::unique_ptr<PluginFolder> PluginFolder::create(const PluginSetup& setup, std
   if (!copyInto(setup.library, library, error)) return nullptr;
   if (setup.zemka && !copyInto(*setup.zemka, folder->path_ / "ZEMKA.ini", error)) return nullptr;
   if (setup.tovrik && !copyInto(*setup.tovrik, folder->path_ / "TOVRIK.ini", error)) {
+    return nullptr;
+  }
+  if (setup.zemkaText && !writeInto(*setup.zemkaText, folder->path_ / "ZEMKA.ini", error)) {
+    return nullptr;
+  }
+  if (setup.tovrikText && !writeInto(*setup.tovrikText, folder->path_ / "TOVRIK.ini", error)) {
     return nullptr;
   }
   folder->library_ = host::PluginLibrary::open(folder->path_.string(), error);

@@ -18,6 +18,16 @@ struct PluginSetup {
   std::filesystem::path library;                // the libcabguard.so to load
   std::optional<std::filesystem::path> zemka;   // laid beside it as ZEMKA.ini
   std::optional<std::filesystem::path> tovrik;  // laid beside it as TOVRIK.ini
+  // Written beside it instead of a copy, when set.
+  std::optional<std::string> zemkaText;
+  std::optional<std::string> tovrikText;
+
+  // The library alone: every setting at the plug-in's default.
+  static PluginSetup of(std::filesystem::path library) {
+    PluginSetup setup;
+    setup.library = std::move(library);
+    return setup;
+  }
 };
 
 // A temporary folder holding copies of the library and the settings, loaded

@@ -1,8 +1,8 @@
 // Checks of a route against what the plug-in will make of it: beacons placed
 // too late for the braking curves, things the train never reaches or the
 // plug-in ignores, section mode without what it needs, and slips in the file
-// itself (duplicate keys are found by the reader). Every finding is a warning: the run still works, but the author
-// probably meant something else.
+// itself (duplicate keys are found by the reader). Every finding is a warning: the run still works,
+// but the author probably meant something else.
 #pragma once
 
 #include <optional>

@@ -1,10 +1,14 @@
 // cabguard-sim run: the scenario through the plug-in, with its outputs.
+#include <algorithm>
+#include <fstream>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <streambuf>
 #include <system_error>
 
 #include "commands.h"
+#include "inline_settings.h"
 #include "output_file.h"
 #include "plot.h"
 #include "plugin_host.h"
@@ -17,6 +21,7 @@
 #include "summary.h"
 #include "temporary.h"
 #include "trace_csv.h"
+#include "verdict.h"
 
 namespace cabguard::sim {
 namespace fs = std::filesystem;
@@ -53,6 +58,41 @@ std::optional<fs::path> settingsFile(const std::optional<fs::path>& flag,
   return std::nullopt;
 }
 
+std::optional<std::string> readWhole(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The scenario's inline settings laid over the file that would be copied.
+bool layInlineSettings(const Scenario& scenario, PluginSetup& setup, std::ostream& err) {
+  const struct {
+    const char* name;
+    std::optional<fs::path>& file;
+    std::optional<std::string>& text;
+  } files[] = {{"ZEMKA.ini", setup.zemka, setup.zemkaText},
+               {"TOVRIK.ini", setup.tovrik, setup.tovrikText}};
+  for (const auto& f : files) {
+    const bool given = std::any_of(scenario.settings.begin(), scenario.settings.end(),
+                                   [&](const SettingsValue& v) { return v.file == f.name; });
+    if (!given) continue;
+    std::string base;
+    if (f.file) {
+      const auto text = readWhole(*f.file);
+      if (!text) {
+        err << f.file->string() << ": cannot read the settings file\n";
+        return false;
+      }
+      base = *text;
+    }
+    f.text = overlaySettings(base, scenario.settings, f.name);
+    f.file.reset();
+  }
+  return true;
+}
+
 bool openOutput(std::unique_ptr<OutputFile>& slot, const std::optional<fs::path>& target,
                 std::ostream& err) {
   if (!target) return true;
@@ -75,8 +115,12 @@ int runCommand(const RunOptions& options, std::ostream& out, std::ostream& err) 
     }
     return kExitBadInput;
   }
-  const Scenario& scenario = *read.scenario;
+  RunReport report;
+  return runScenarioWith(*read.scenario, options, out, err, report);
+}
 
+int runScenarioWith(const Scenario& scenario, const RunOptions& options, std::ostream& out,
+                    std::ostream& err, RunReport& report) {
   std::error_code ec;
   if (!fs::is_regular_file(options.library, ec)) {
     err << options.library.string() << ": no such plug-in library\n";
@@ -127,6 +171,7 @@ int runCommand(const RunOptions& options, std::ostream& out, std::ostream& err) 
       return kExitBadInput;
     }
   }
+  if (!layInlineSettings(scenario, setup, err)) return kExitBadInput;
   installInterruptCleanup();
   std::unique_ptr<OutputFile> traceFile, plotFile, reportFile, recordFile;
   if (!openOutput(traceFile, tracePath, err) || !openOutput(plotFile, plotPath, err) ||
@@ -156,8 +201,9 @@ int runCommand(const RunOptions& options, std::ostream& out, std::ostream& err) 
     }
   }
 
-  Summary summary(scenario.vehicle.brakeNotches);
-  std::vector<FrameObserver*> observers{&summary};
+  Summary& summary = report.summary.emplace(scenario.vehicle.brakeNotches);
+  ExpectationWatch watch(scenario);
+  std::vector<FrameObserver*> observers{&summary, &watch};
   std::unique_ptr<TraceWriter> trace;
   if (traceFile) trace = std::make_unique<TraceWriter>(traceFile->file());
   if (plotTrace) trace = std::make_unique<TraceWriter>(plotTrace->file());
@@ -226,6 +272,8 @@ int runCommand(const RunOptions& options, std::ostream& out, std::ostream& err) 
       return kExitFailed;
     }
   }
+  report.verdict = watch.verdict(summary);
+  report.margins = watch.margins();
   if (!options.quiet) {
     printSummary(out, scenario, summary);
     const auto where = [&](const std::optional<fs::path>& flag) {
@@ -240,7 +288,8 @@ int runCommand(const RunOptions& options, std::ostream& out, std::ostream& err) 
     if (reportFile) out << "report: " << reportFile->target().string() << "\n";
     if (recordFile) out << "call log: " << recordFile->target().string() << "\n";
   }
-  return kExitOk;
+  if (!options.quiet) printVerdict(out, report.verdict);
+  return report.verdict.pass() ? kExitOk : kExitFail;
 }
 
 }  // namespace cabguard::sim

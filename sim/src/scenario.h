@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "expectations.h"
+#include "inline_settings.h"
+
 namespace cabguard::sim {
 
 struct Vehicle {
@@ -103,6 +106,8 @@ struct Scenario {
   Route route;
   Driver driver;
   EndCondition end;
+  Expectations expect;
+  std::vector<SettingsValue> settings;  // laid over the settings files
 };
 
 }  // namespace cabguard::sim

@@ -307,6 +307,12 @@ void readScenarioObject(const Json& root, Scenario& s, Problems& problems) {
   if (const Json* d = obj.object("driver", true)) {
     readDriver(*d, "/driver", s.vehicle, s.driver, problems);
   }
+  if (const Json* x = obj.object("expect", false)) {
+    readExpectations(*x, "/expect", s.route, s.expect, problems);
+  }
+  if (const Json* x = obj.object("settings", false)) {
+    readInlineSettings(*x, "/settings", s.settings, problems);
+  }
   if (const Json* e = obj.object("end", true)) {
     JsonObject end(*e, "/end", problems);
     if (auto t = end.number("time", true, 0.0, kMaxClockSeconds, true)) {

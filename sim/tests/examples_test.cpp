@@ -41,7 +41,7 @@ void runExample(const std::string& name, ExampleRun& run, std::vector<FrameObser
   ASSERT_TRUE(read.scenario) << formatProblem(dir, read.problems.front());
   run.scenario = *read.scenario;
   run.summary = Summary(run.scenario.vehicle.brakeNotches);
-  PluginSetup setup{defaultLibrary(), std::nullopt, std::nullopt};
+  PluginSetup setup = PluginSetup::of(defaultLibrary());
   if (fs::exists(dir / "ZEMKA.ini")) setup.zemka = dir / "ZEMKA.ini";
   if (fs::exists(dir / "TOVRIK.ini")) setup.tovrik = dir / "TOVRIK.ini";
   std::string error;
@@ -129,8 +129,15 @@ TEST(Examples, TheMinimalSectionModeRouteBrakesOnlyAtTheEndOfItsClearSegments) {
   const std::int32_t emergency = run.scenario.vehicle.brakeNotches + 1;
   for (const Intervention& i : s.interventions) {
     EXPECT_GT(i.position, 500.0);
-    EXPECT_EQ(std::count(i.notches.begin(), i.notches.end(), emergency), 0);
+    EXPECT_FALSE(i.imposed(emergency));
   }
+}
+
+TEST(Examples, EveryExampleKeepsItsExpectations) {
+  const auto result = test::cli({"run", CABGUARD_SIM_EXAMPLES});
+  EXPECT_EQ(result.status, kExitOk) << result.out << result.err;
+  EXPECT_NE(result.out.find(" PASS, 0 FAIL"), std::string::npos) << result.out;
+  EXPECT_EQ(result.out.find("\nFAIL"), std::string::npos) << result.out;
 }
 
 TEST(Examples, TheCommandWritesTraceReportAndPlotAndNothingElse) {
