@@ -23,7 +23,8 @@ TEST(CommandLine, MistakesAreNamedWithTheNearestKnownName) {
     std::string says;
   };
   const Case cases[] = {
-      {{"foo"}, "unknown command 'foo'; the commands are run, validate, settings, encode, decode"},
+      {{"foo"},
+       "unknown command 'foo'; the commands are run, sweep, validate, settings, encode, decode"},
       {{"valdiate", "x.json"}, "unknown command 'valdiate' (did you mean 'validate'?)"},
       {{"run", "x.json", "--trac", "t.csv"},
        "run: unknown option '--trac' (did you mean '--trace'?)"},
