@@ -132,11 +132,11 @@ void BM_OneHourAt60FpsWithTrace(benchmark::State& state) {
 void BM_OneHourReport(benchmark::State& state) {
   const Scenario scenario = hourScenario();
   std::string error;
-  const auto folder = PluginFolder::create({defaultLibrary(), std::nullopt, std::nullopt}, error);
+  const auto folder = PluginFolder::create(PluginSetup::of(defaultLibrary()), error);
   if (folder == nullptr) throw std::runtime_error(error);
   ReportData report;
   ReportRecorder recorder(report);
-  Summary summary;
+  Summary summary(scenario.vehicle.brakeNotches);
   {
     HostCalls calls(folder->exports(), nullptr);
     std::vector<FrameObserver*> observers{&summary, &recorder};

@@ -208,8 +208,8 @@ int runScenarioWith(const Scenario& scenario, const RunOptions& options, std::os
   if (traceFile) trace = std::make_unique<TraceWriter>(traceFile->file());
   if (plotTrace) trace = std::make_unique<TraceWriter>(plotTrace->file());
   if (trace) observers.push_back(trace.get());
-  ReportData report;
-  ReportRecorder reportRecorder(report);
+  ReportData page;
+  ReportRecorder reportRecorder(page);
   if (reportFile) observers.push_back(&reportRecorder);
 
   std::unique_ptr<FileBuf> recordBuf;
@@ -256,10 +256,14 @@ int runScenarioWith(const Scenario& scenario, const RunOptions& options, std::os
       return kExitFailed;
     }
   }
+  report.verdict = watch.verdict(summary);
+  report.margins = watch.margins();
   if (reportFile) {
-    describeRun(report, scenario, options.scenario.string(), setup, summary);
-    const std::string page = reportHtml(report);
-    if (std::fwrite(page.data(), 1, page.size(), reportFile->file()) != page.size() ||
+    describeRun(page, scenario, options.scenario.string(), setup, summary);
+    page.passed = report.verdict.pass();
+    page.verdict = report.verdict.failures;
+    const std::string html = reportHtml(page);
+    if (std::fwrite(html.data(), 1, html.size(), reportFile->file()) != html.size() ||
         !reportFile->close()) {
       err << "cabguard-sim: " << reportFile->error() << "\n";
       return kExitFailed;
@@ -272,8 +276,6 @@ int runScenarioWith(const Scenario& scenario, const RunOptions& options, std::os
       return kExitFailed;
     }
   }
-  report.verdict = watch.verdict(summary);
-  report.margins = watch.margins();
   if (!options.quiet) {
     printSummary(out, scenario, summary);
     const auto where = [&](const std::optional<fs::path>& flag) {

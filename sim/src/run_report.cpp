@@ -55,8 +55,15 @@ void describeRun(ReportData& report, const Scenario& scenario, const std::string
   report.permitted = permittedSpeed(announcedLimits(scenario), routeEnd + 20.0);
   report.interventions.clear();
   for (const Intervention& i : summary.interventions) {
+    std::vector<std::int32_t> notches;
+    for (std::int32_t n = i.lowestNotch; n <= i.highestNotch; ++n) {
+      if (i.imposed(n)) notches.push_back(n);
+    }
+    // The page lists the notches itself; the cause goes in front of them.
+    const std::string cause =
+        i.cause.kind == CauseKind::SectionNotch ? "section curves" : causeText(i.cause);
     report.interventions.push_back(
-        {i.time, i.endTime, i.position, i.endPosition, i.speed, i.notches, {}});
+        {i.time, i.endTime, i.position, i.endPosition, i.speed, notches, cause});
   }
 }
 
