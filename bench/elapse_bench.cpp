@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "common/protocol.h"
 #include "plugin_loader.h"
 #include "scenarios.h"
 
@@ -78,18 +79,18 @@ BENCHMARK(BM_ElapseLists)->ArgsProduct({{0, 3}, {10, 100, 1000}});
 // repeated updates do not move the slots.
 void BM_Beacon(benchmark::State& state) {
   const auto type = static_cast<std::int32_t>(state.range(0));
-  const int mode = type == 5002 ? 3 : 0;
+  const int mode = type == kBeaconSegmentBoundary ? 3 : 0;
   host->start(mode, TrackData{});
   if (host->activeMode() != mode) {
     state.SkipWithError("mode not reached");
     return;
   }
-  const std::int32_t data = type == 6 ? 600 * 1000 + 45 : 12;
-  const float distance = type == 5002 ? 300.0F : 900.0F;
+  const std::int32_t data = type == kBeaconRestriction1 ? 600 * 1000 + 45 : 12;
+  const float distance = type == kBeaconSegmentBoundary ? 300.0F : 900.0F;
   for ([[maybe_unused]] auto _ : state)
     host->beacon(type, 3, distance, data);
 }
-BENCHMARK(BM_Beacon)->Arg(6)->Arg(3)->Arg(5002);
+BENCHMARK(BM_Beacon)->Arg(kBeaconRestriction1)->Arg(kBeaconStopSignal)->Arg(kBeaconSegmentBoundary);
 
 // Values passing through tiny numbers. Each frame takes the next speed of a
 // decaying sequence of 23 halvings and starts over: kind 0 from 2^-20 km/h

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "common/protocol.h"
 #include "plugin/host_records.h"
 
 // The copy of the host's state is visible outside the library, so that the
@@ -19,10 +20,8 @@ Handles driverHandles{0, 0, 1, 0};
 std::array<std::int32_t, 46> panelValues{};
 std::array<std::int32_t, 9> soundValues{};
 
-constexpr std::array<int, 46> kPanel{2,  3,  4,  5,  6,  7,  8,  14, 15, 16, 17, 18, 28, 29, 30, 31,
-                                     32, 33, 34, 36, 37, 52, 53, 54, 56, 57, 58, 59, 60, 61, 62, 63,
-                                     64, 65, 66, 67, 68, 69, 70, 71, 72, 74, 76, 77, 78, 254};
-constexpr std::array<int, 9> kSound{4, 5, 6, 25, 26, 27, 28, 29, 30};
+constexpr const auto& kPanel = cabguard::kPanelElementsWritten;
+constexpr const auto& kSound = cabguard::kSoundElementsWritten;
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "common/protocol.h"
 #include "plugin_loader.h"
 #include "scenarios.h"
 
@@ -50,10 +51,10 @@ bool frames(Host& host, const std::string& name, int mode, const TrackData& data
 
 // Beacons as the timed benchmark gives them: the same beacon again and again.
 bool repeatedBeacon(Host& host, std::int32_t type) {
-  const int mode = type == 5002 ? 3 : 0;
+  const int mode = type == kBeaconSegmentBoundary ? 3 : 0;
   host.start(mode, TrackData{});
-  const std::int32_t data = type == 6 ? 600 * 1000 + 45 : 12;
-  const float distance = type == 5002 ? 300.0F : 900.0F;
+  const std::int32_t data = type == kBeaconRestriction1 ? 600 * 1000 + 45 : 12;
+  const float distance = type == kBeaconSegmentBoundary ? 300.0F : 900.0F;
   CALLGRIND_ZERO_STATS;
   for (int i = 0; i < kBeacons; ++i)
     host.beacon(type, 3, distance, data);
@@ -70,7 +71,7 @@ bool segmentRun(Host& host, int n) {
   const float end = 300.0F + 50.0F * static_cast<float>(n);
   CALLGRIND_ZERO_STATS;
   for (int i = 0; i < kBeacons; ++i)
-    host.beacon(5102, 0, end + 10.0F * static_cast<float>(i + 1), 0);
+    host.beacon(kBeaconSegmentAppend, 0, end + 10.0F * static_cast<float>(i + 1), 0);
   report("segmentRun/" + std::to_string(n), kBeacons);
   return true;
 }
@@ -118,7 +119,8 @@ int main() {
     crossings.crossings = 1000;
     ok = frames(host, "crossings/" + std::to_string(mode) + "/1000", mode, crossings) && ok;
   }
-  for (std::int32_t type : {6, 3, 5002})
+  for (std::int32_t type : {cabguard::kBeaconRestriction1, cabguard::kBeaconStopSignal,
+                            cabguard::kBeaconSegmentBoundary})
     ok = repeatedBeacon(host, type) && ok;
   for (int n : {10, 1000})
     ok = segmentRun(host, n) && ok;

@@ -7,14 +7,14 @@
 #include <cstdio>
 #include <memory>
 
+#include "common/protocol.h"
 #include "plugin/boundary.h"
 #include "plugin/settings_file.h"
 #include "settings/profile_file.h"
 
 namespace {
 
-using cabguard::Boundary;
-using cabguard::Controller;
+using namespace cabguard;  // the protocol names, Boundary and Controller
 
 constexpr float kSpeed = 80.0F;
 constexpr std::int32_t kFrameMs = 20;
@@ -28,18 +28,18 @@ void beacon(Boundary& b, std::int32_t type, float distance, std::int32_t data) {
 // One kilometre of route: segments and sections ahead, the authority, a
 // restriction, a crossing and a signal clearing five segments.
 void feedBlock(Boundary& b) {
-  beacon(b, 5101, 400.0F, 1);
-  beacon(b, 5102, 600.0F, 1);
-  beacon(b, 5102, 800.0F, 0);
-  beacon(b, 5102, 1000.0F, 1);
-  beacon(b, 5002, 400.0F, 0);
-  beacon(b, 5100, 0.0F, 2000);
-  beacon(b, 5007, 0.0F, 60 * 10 + 1);
-  beacon(b, 5007, 0.0F, 500 * 10 + 2);
-  beacon(b, 5007, 0.0F, 200 * 10 + 3);
-  beacon(b, 5007, 0.0F, 0);
-  beacon(b, 5008, 0.0F, 300);
-  b.setSignal(105);
+  beacon(b, kBeaconSegmentRestart, 400.0F, 1);
+  beacon(b, kBeaconSegmentAppend, 600.0F, 1);
+  beacon(b, kBeaconSegmentAppend, 800.0F, 0);
+  beacon(b, kBeaconSegmentAppend, 1000.0F, 1);
+  beacon(b, kBeaconSegmentBoundary, 400.0F, 0);
+  beacon(b, kBeaconAuthority, 0.0F, 2000);
+  beacon(b, kBeaconRestrictionStep, 0.0F, 60 * 10 + kStepSpeed);
+  beacon(b, kBeaconRestrictionStep, 0.0F, 500 * 10 + kStepDistance);
+  beacon(b, kBeaconRestrictionStep, 0.0F, 200 * 10 + kStepLength);
+  beacon(b, kBeaconRestrictionStep, 0.0F, kStepCommit);
+  beacon(b, kBeaconCrossing, 0.0F, 300);
+  b.setSignal(kAspectSegmentBase + 5);
 }
 
 struct Setup {
@@ -67,7 +67,7 @@ void run(const Setup& setup) {
   };
   frame(0.0F);
   if (setup.armEnable) beacon(*b, 5001, 0.0F, 0);
-  if (setup.cutOut) b->keyDown(13);
+  if (setup.cutOut) b->keyDown(kKeyModesCutOut);
   if (setup.modeKey != 0) b->keyDown(setup.modeKey);
   frame(kSpeed);
   if (setup.modeKey != 0) b->keyUp(setup.modeKey);

@@ -30,28 +30,28 @@ std::vector<std::size_t> listSizes(const Controller& c) {
 // on) and four crossing markers, all beyond what 350 frames run.
 void feed(Rig& rig, int mode, int sections, int entries) {
   rig.frame(0.0F, kFrameMs);
-  rig.beacon(6, 0, 0.0F, 600 * 1000 + 45);
-  rig.beacon(9, 0, 0.0F, 800 * 1000 + 60);
-  rig.beacon(12, 0, 0.0F, 90);
-  rig.beacon(3, 0, 900.0F, 0);
-  if (mode == kSectionMode) rig.beacon(5001, 0, 0.0F, 0);
-  rig.beacon(5101, 0, 300.0F, 0);
+  rig.beacon(kBeaconRestriction1, 0, 0.0F, 600 * 1000 + 45);
+  rig.beacon(kBeaconRestriction2, 0, 0.0F, 800 * 1000 + 60);
+  rig.beacon(kBeaconLineSpeed, 0, 0.0F, 90);
+  rig.beacon(kBeaconStopSignal, 0, 900.0F, 0);
+  if (mode == kSectionMode) rig.beacon(kBeaconSectionArmToggle, 0, 0.0F, 0);
+  rig.beacon(kBeaconSegmentRestart, 0, 300.0F, 0);
   for (int i = 0; i < sections; ++i) {
     const float start = 300.0F + 50.0F * static_cast<float>(i);
-    rig.beacon(5102, 0, start + 20.0F, 1);
-    rig.beacon(5102, 0, start + 50.0F, 0);
+    rig.beacon(kBeaconSegmentAppend, 0, start + 20.0F, 1);
+    rig.beacon(kBeaconSegmentAppend, 0, start + 50.0F, 0);
   }
-  rig.beacon(5100, 0, 0.0F, 3000);
-  rig.beacon(5002, 0, 300.0F, 0);
-  rig.beacon(5008, 0, 0.0F, 200);
-  rig.beacon(5008, 0, 0.0F, 400);
+  rig.beacon(kBeaconAuthority, 0, 0.0F, 3000);
+  rig.beacon(kBeaconSegmentBoundary, 0, 300.0F, 0);
+  rig.beacon(kBeaconCrossing, 0, 0.0F, 200);
+  rig.beacon(kBeaconCrossing, 0, 0.0F, 400);
   rig.signal(mode == kCodeMode ? 25 : 105);
   rig.frame(kSpeed, 0);  // moving, so that restriction entries are committed
-  rig.beacon(5007, 0, 0.0F, 200 * 10 + 3);
+  rig.beacon(kBeaconRestrictionStep, 0, 0.0F, 200 * 10 + 3);
   for (int i = 0; i < entries; ++i) {
-    rig.beacon(5007, 0, 0.0F, (40 + 10 * (i % 5)) * 10 + 1);
-    rig.beacon(5007, 0, 0.0F, (400 + 50 * i) * 10 + 2);
-    rig.beacon(5007, 0, 0.0F, 0);
+    rig.beacon(kBeaconRestrictionStep, 0, 0.0F, (40 + 10 * (i % 5)) * 10 + 1);
+    rig.beacon(kBeaconRestrictionStep, 0, 0.0F, (400 + 50 * i) * 10 + 2);
+    rig.beacon(kBeaconRestrictionStep, 0, 0.0F, 0);
   }
   const std::int32_t keys[] = {0, 8, 10, 7};
   if (mode != kPatternMode) {
@@ -93,13 +93,14 @@ TEST_P(SteadyState, FramesAndValueBeaconsAllocateNothing) {
   }
   {
     AllocationCount counter;
-    rig.beacon(6, 0, 0.0F, 600 * 1000 + 45);  // runs both channels' pattern update
-    rig.beacon(3, 3, 900.0F, 12);
-    rig.beacon(5002, 0, 300.0F, 0);
-    rig.beacon(5100, 0, 0.0F, 3000);
-    rig.signal(105);
-    rig.key(3);
-    rig.keyUp(3);
+    rig.beacon(kBeaconRestriction1, 0, 0.0F,
+               600 * 1000 + 45);  // runs both channels' pattern update
+    rig.beacon(kBeaconStopSignal, 3, 900.0F, 12);
+    rig.beacon(kBeaconSegmentBoundary, 0, 300.0F, 0);
+    rig.beacon(kBeaconAuthority, 0, 0.0F, 3000);
+    rig.signal(kAspectSegmentBase + 5);
+    rig.key(kKeyPatternRelease);
+    rig.keyUp(kKeyPatternRelease);
     rig.frame(kSpeed, kFrameMs);
     beacons = counter.allocations();
   }

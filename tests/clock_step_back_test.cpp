@@ -47,12 +47,12 @@ class Clocked {
 // 300 m ahead at 80 km/h is braked for from frame 632.
 void expiredOverride(Clocked& c) {
   c.rig.driver(0, 5);
-  c.rig.key(14);
+  c.rig.key(kKeyOverride);
   c.run(0.0F, 1);
-  c.rig.keyUp(14);
+  c.rig.keyUp(kKeyOverride);
   c.run(0.0F, 610);
   c.run(80.0F, 20);
-  c.rig.beacon(6, 0, 0.0F, 300 * 1000 + 0);
+  c.rig.beacon(kBeaconRestriction1, 0, 0.0F, 300 * 1000 + 0);
   c.run(80.0F, 100);
 }
 
@@ -104,8 +104,8 @@ TEST(ClockStepBack, PassesNoTime) {
 TEST(ClockStepBack, TheRunsBrake) {
   Clocked pattern(-1, 0);
   expiredOverride(pattern);
-  EXPECT_EQ(pattern.seen[300].panel[4], 1) << "override lamp while it runs";
-  EXPECT_EQ(pattern.seen[620].panel[4], 0);
+  EXPECT_EQ(pattern.seen[300].panel[kPanelOverride], 1) << "override lamp while it runs";
+  EXPECT_EQ(pattern.seen[620].panel[kPanelOverride], 0);
   EXPECT_EQ(pattern.seen[632].out.brake, kServiceNotch);
   EXPECT_EQ(pattern.seen.back().out.brake, kServiceNotch);
   Clocked standing(-1, 0);

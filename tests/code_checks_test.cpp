@@ -9,17 +9,16 @@ namespace cabguard::test {
 namespace {
 
 constexpr std::int32_t kEmergency = 9;  // 8 service notches + 1
-constexpr std::int32_t kNoCode = 0;
 
 // Both channels in signal-code mode under `aspect`; an aspect without a code
 // is entered with the selection key.
 void enterCodeMode(Rig& rig, std::int32_t aspect) {
   rig.frame(0.0F);
   rig.signal(aspect);
-  if (aspect == kNoCode) rig.key(8);
+  if (aspect == kAspectNone) rig.key(kKeySelectCode);
   rig.frame(0.0F);
-  rig.keyUp(8);
-  ASSERT_EQ(rig.panel[254], 1);
+  rig.keyUp(kKeySelectCode);
+  ASSERT_EQ(rig.panel[kPanelActiveMode], 1);
 }
 
 // The check runs after the brake decision, so its demand shows one frame on.
@@ -47,17 +46,18 @@ TEST(SignalCodeCheck, OverSpeedDemandsNotchSeven) {
   };
   for (const OverSpeedRow& r : rows) {
     Rig rig;
-    if (r.lowSpeed) rig.key(12);
+    if (r.lowSpeed) rig.key(kKeyLowSpeed);
     enterCodeMode(rig, r.aspect);
     const Handles h = settle(rig, r.speed);
     EXPECT_EQ(h.brake, r.notch7 ? 7 : 0) << "aspect " << r.aspect << " v " << r.speed;
-    EXPECT_EQ(rig.panel[57], r.notch7 ? 1 : 0) << "aspect " << r.aspect << " v " << r.speed;
+    EXPECT_EQ(rig.panel[kPanelCodeService], r.notch7 ? 1 : 0)
+        << "aspect " << r.aspect << " v " << r.speed;
   }
 }
 
 TEST(SignalCodeCheck, LowSpeedSelectionKeepsTheCodeLimit) {
   Rig rig;
-  rig.key(12);
+  rig.key(kKeyLowSpeed);
   enterCodeMode(rig, 32);
   settle(rig, 30.0F);
   EXPECT_EQ(rig.c().codeSpeedLimit[0], 110);
@@ -89,13 +89,13 @@ TEST(SignalCodeCheck, StopCodesAndLostCodesDemandTheEmergencyBrake) {
   };
   for (const EmergencyRow& r : rows) {
     Rig rig;
-    if (r.lowSpeed) rig.key(12);
+    if (r.lowSpeed) rig.key(kKeyLowSpeed);
     enterCodeMode(rig, 23);
     rig.c().signalCode = {r.code, r.code};
     rig.c().signalCodeValid = {r.valid, r.valid};
     const Handles h = settle(rig, 0.0F);
     EXPECT_EQ(h.brake == kEmergency, r.emergency) << r.name;
-    EXPECT_EQ(rig.panel[58], r.emergency ? 1 : 0) << r.name;
+    EXPECT_EQ(rig.panel[kPanelCodeEmergency], r.emergency ? 1 : 0) << r.name;
   }
 }
 
@@ -106,7 +106,7 @@ TEST(SignalCodeCheck, EmergencyIsReleasedOnlyAtStandstillWithTheEmergencyNotch) 
   enterCodeMode(rig, 23);
   rig.c().signalCode = {2, 2};
   EXPECT_EQ(settle(rig, 30.0F).brake, kEmergency);
-  rig.signal(23);  // code 8
+  rig.signal(kAspectCode8);  // code 8
   EXPECT_EQ(settle(rig, 30.0F).brake, kEmergency);
   rig.driver(8, 0);
   EXPECT_EQ(settle(rig, 2.0F).brake, kEmergency);  // full service is not enough
@@ -149,7 +149,7 @@ TEST(SignalCodeCheck, RollBackWithReverserNeutralIsNotLatched) {
 // the reverser leaves backward.
 TEST(SignalCodeCheck, ReverseAllowedSuppressesDemandsUntilTheReverserLeavesBackward) {
   Rig rig;
-  enterCodeMode(rig, kNoCode);
+  enterCodeMode(rig, kAspectNone);
   rig.driver(0, 0, -1);
   EXPECT_EQ(settle(rig, -2.0F).brake, 0);
   EXPECT_TRUE(rig.c().reverseAllowed[0] && rig.c().reverseAllowed[1]);
@@ -161,7 +161,7 @@ TEST(SignalCodeCheck, ReverseAllowedSuppressesDemandsUntilTheReverserLeavesBackw
 
 TEST(SignalCodeCheck, ReverserBackwardAboveThreeKmhIsNotAccepted) {
   Rig rig;
-  enterCodeMode(rig, kNoCode);
+  enterCodeMode(rig, kAspectNone);
   rig.driver(0, 0, -1);
   EXPECT_EQ(settle(rig, -3.0F).brake, kEmergency);
   EXPECT_FALSE(rig.c().reverseAllowed[0]);
@@ -183,10 +183,10 @@ TEST(SignalCodeCheck, ReverseAllowedLeavesAnEarlierServiceDemandInForce) {
 void enterRestrictedMode(Rig& rig) {
   rig.frame(0.0F);
   rig.driver(1, 0);
-  rig.key(10);
+  rig.key(kKeySelectRestricted);
   rig.frame(0.0F);
-  rig.keyUp(10);
-  ASSERT_EQ(rig.panel[254], 2);
+  rig.keyUp(kKeySelectRestricted);
+  ASSERT_EQ(rig.panel[kPanelActiveMode], 2);
 }
 
 TEST(RestrictedSpeedCheck, AboveTwentyFiveForwardDemandsNotchSeven) {
@@ -205,13 +205,13 @@ TEST(RestrictedSpeedCheck, AboveTwentyFiveForwardDemandsNotchSeven) {
 // raises nor releases it.
 TEST(RestrictedSpeedCheck, EmergencyFromSignalCodeModeStaysInForce) {
   Rig rig;
-  enterCodeMode(rig, kNoCode);
+  enterCodeMode(rig, kAspectNone);
   EXPECT_EQ(settle(rig, 0.0F).brake, kEmergency);
   rig.driver(1, 0);
-  rig.key(10);
+  rig.key(kKeySelectRestricted);
   rig.frame(0.0F);
-  rig.keyUp(10);
-  ASSERT_EQ(rig.panel[254], 2);
+  rig.keyUp(kKeySelectRestricted);
+  ASSERT_EQ(rig.panel[kPanelActiveMode], 2);
   rig.driver(kEmergency, 0);
   settle(rig, 0.0F);
   rig.driver(1, 0);
@@ -222,7 +222,7 @@ TEST(RestrictedSpeedCheck, EmergencyFromSignalCodeModeStaysInForce) {
 TEST(SignalCodeCheck, ModesCutOutRunsNoCheck) {
   Rig rig;
   enterCodeMode(rig, 10);
-  rig.key(13);
+  rig.key(kKeyModesCutOut);
   rig.c().codeServiceOk = {true, true};
   EXPECT_EQ(settle(rig, 0.0F).brake, 0);
   EXPECT_TRUE(rig.c().codeServiceOk[0]);

@@ -78,7 +78,7 @@ void exercise(std::int32_t brakeNotches, unsigned seed) {
     rig.sound.fill(kUntouched);
     const Handles out = b.elapse(state, rig.panel.data(), rig.sound.data());
 
-    const std::int32_t mode = rig.panel[254];
+    const std::int32_t mode = rig.panel[kPanelActiveMode];
     ASSERT_TRUE(mode >= 0 && mode <= 3) << "frame " << frame;
     visited[static_cast<std::size_t>(mode)] = true;
     const std::int32_t driverBrake = b.driverHandles.brake;

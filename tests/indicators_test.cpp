@@ -13,17 +13,17 @@ namespace {
 
 TEST(Indicators, OverrideHeldOneFrameLightsItsLampForSixtySeconds) {
   Rig rig;
-  rig.key(14);
+  rig.key(kKeyOverride);
   rig.frame(0.0F);
-  rig.keyUp(14);
-  EXPECT_EQ(rig.panel[4], 1);
+  rig.keyUp(kKeyOverride);
+  EXPECT_EQ(rig.panel[kPanelOverride], 1);
   // The lamp is taken before the count-down: 60000 ms last 600 frames.
   for (int n = 2; n <= 600; ++n) {
     rig.frame(0.0F);
-    ASSERT_EQ(rig.panel[4], 1) << "frame " << n;
+    ASSERT_EQ(rig.panel[kPanelOverride], 1) << "frame " << n;
   }
   rig.frame(0.0F);
-  EXPECT_EQ(rig.panel[4], 0);
+  EXPECT_EQ(rig.panel[kPanelOverride], 0);
 }
 
 struct StandstillRow {
@@ -123,28 +123,28 @@ TEST(Indicators, CodeLampsAndSpeedShowTheLowerChannelsCode) {
     std::array<std::int32_t, 11> lamps{};
     if (r.lamp >= 0) lamps[static_cast<std::size_t>(r.lamp)] = 1;
     EXPECT_EQ(rig.c().codeLamps, lamps) << r.code0 << "," << r.code1;
-    EXPECT_EQ(rig.panel[70], lamps[0]) << r.code0 << "," << r.code1;
-    EXPECT_EQ(rig.panel[71], lamps[1]) << r.code0 << "," << r.code1;
-    EXPECT_EQ(rig.panel[72], r.display) << r.code0 << "," << r.code1;
+    EXPECT_EQ(rig.panel[kPanelCodeLamps], lamps[0]) << r.code0 << "," << r.code1;
+    EXPECT_EQ(rig.panel[kPanelCodeLamps + 1], lamps[1]) << r.code0 << "," << r.code1;
+    EXPECT_EQ(rig.panel[kPanelCodeSpeed], r.display) << r.code0 << "," << r.code1;
   }
 }
 
 TEST(Indicators, CodeBellRingsOnAChangeOfTheLowestCodeInModeOneOnly) {
   Rig rig;
   rig.frame(0.0F);
-  rig.signal(25);   // code 9
-  rig.frame(0.0F);  // entry to mode 1 rings anyway
-  rig.frame(0.0F);  // and so does the mode lamp lighting
-  EXPECT_EQ(rig.panel[52], 1);
-  EXPECT_EQ(rig.sound[4], 1);
+  rig.signal(kAspectCode9);  // code 9
+  rig.frame(0.0F);           // entry to mode 1 rings anyway
+  rig.frame(0.0F);           // and so does the mode lamp lighting
+  EXPECT_EQ(rig.panel[kPanelCodeModeLamp], 1);
+  EXPECT_EQ(rig.sound[kSoundCodeBell], 1);
   rig.frame(0.0F);
-  EXPECT_EQ(rig.sound[4], 2);
-  rig.signal(28);  // code 10
+  EXPECT_EQ(rig.sound[kSoundCodeBell], 2);
+  rig.signal(kAspectCode10);  // code 10
   rig.frame(0.0F);
-  EXPECT_EQ(rig.sound[4], 1);
-  EXPECT_EQ(rig.panel[72], 90);
+  EXPECT_EQ(rig.sound[kSoundCodeBell], 1);
+  EXPECT_EQ(rig.panel[kPanelCodeSpeed], 90);
   rig.frame(0.0F);
-  EXPECT_EQ(rig.sound[4], 2);
+  EXPECT_EQ(rig.sound[kSoundCodeBell], 2);
 
   // In mode 2 the code is followed silently and nothing is shown.
   Rig restricted;
@@ -156,8 +156,8 @@ TEST(Indicators, CodeBellRingsOnAChangeOfTheLowestCodeInModeOneOnly) {
   restricted.c().signalCode = {10, 10};
   restricted.frame(0.0F);
   EXPECT_EQ(restricted.c().lowestCode, 10);
-  EXPECT_EQ(restricted.sound[4], 2);
-  EXPECT_EQ(restricted.panel[72], -10);
+  EXPECT_EQ(restricted.sound[kSoundCodeBell], 2);
+  EXPECT_EQ(restricted.panel[kPanelCodeSpeed], -10);
 }
 
 // The brake lamps of modes 1 and 2 ring the code bell when they light and
@@ -165,21 +165,21 @@ TEST(Indicators, CodeBellRingsOnAChangeOfTheLowestCodeInModeOneOnly) {
 TEST(Indicators, CodeBrakeLampsRingOnBothEdges) {
   Rig rig;
   rig.frame(0.0F);
-  rig.signal(13);  // code 4, limit 15
+  rig.signal(kAspectCode4);  // code 4, limit 15
   rig.frame(0.0F);
   rig.frame(0.0F);
   rig.frame(20.0F);  // the check demands notch 7
-  EXPECT_EQ(rig.panel[57], 0);
+  EXPECT_EQ(rig.panel[kPanelCodeService], 0);
   rig.frame(20.0F);
-  EXPECT_EQ(rig.panel[57], 1);
-  EXPECT_EQ(rig.sound[4], 1);
+  EXPECT_EQ(rig.panel[kPanelCodeService], 1);
+  EXPECT_EQ(rig.sound[kSoundCodeBell], 1);
   rig.frame(20.0F);
-  EXPECT_EQ(rig.sound[4], 2);
+  EXPECT_EQ(rig.sound[kSoundCodeBell], 2);
   rig.frame(10.0F);
   rig.frame(10.0F);
-  EXPECT_EQ(rig.panel[57], 0);
-  EXPECT_EQ(rig.sound[4], 1);
-  EXPECT_EQ(rig.panel[52], 1);
+  EXPECT_EQ(rig.panel[kPanelCodeService], 0);
+  EXPECT_EQ(rig.sound[kSoundCodeBell], 1);
+  EXPECT_EQ(rig.panel[kPanelCodeModeLamp], 1);
 }
 
 struct PatternLampRow {
@@ -222,33 +222,33 @@ TEST(Indicators, TrackDataAndNotReadyLamps) {
   Rig rig;
   rig.frame(0.0F);  // pattern ready from the first update on
   rig.frame(0.0F);
-  EXPECT_EQ(rig.panel[7], 0);
+  EXPECT_EQ(rig.panel[kPanelPatternNotReady], 0);
   rig.c().trackDataReceived = {false, true};
   rig.frame(0.0F);
-  EXPECT_EQ(rig.panel[6], 1);
-  EXPECT_EQ(rig.sound[5], 1);
+  EXPECT_EQ(rig.panel[kPanelTrackData], 1);
+  EXPECT_EQ(rig.sound[kSoundPatternBell], 1);
   rig.frame(0.0F);
-  EXPECT_EQ(rig.sound[5], 2);
+  EXPECT_EQ(rig.sound[kSoundPatternBell], 2);
 
   Rig fresh;
   fresh.c().patternReady = {false, false};
   fresh.frame(0.0F);
-  EXPECT_EQ(fresh.panel[7], 1);  // not ready yet at the first frame's lamps
+  EXPECT_EQ(fresh.panel[kPanelPatternNotReady], 1);  // not ready yet at the first frame's lamps
 }
 
 // Entering mode 3 rings its bell; out of mode 3 its sounds stay silenced.
 TEST(Indicators, SectionBellAndEntrySound) {
   Rig rig;
   rig.frame(0.0F);
-  EXPECT_EQ(rig.sound[6], -10000);
-  EXPECT_EQ(rig.sound[25], -10000);
-  rig.key(13);  // keeps section mode's own update out of this test
-  rig.key(7);
+  EXPECT_EQ(rig.sound[kSoundSectionBell], -10000);
+  EXPECT_EQ(rig.sound[kSoundSectionEntry], -10000);
+  rig.key(kKeyModesCutOut);  // keeps section mode's own update out of this test
+  rig.key(kKeySelectSection);
   rig.frame(0.0F);
-  EXPECT_EQ(rig.panel[254], 3);
-  EXPECT_EQ(rig.panel[37], 1);
-  EXPECT_EQ(rig.sound[6], 1);
-  EXPECT_EQ(rig.sound[25], 1);
+  EXPECT_EQ(rig.panel[kPanelActiveMode], 3);
+  EXPECT_EQ(rig.panel[kPanelSectionModeOn], 1);
+  EXPECT_EQ(rig.sound[kSoundSectionBell], 1);
+  EXPECT_EQ(rig.sound[kSoundSectionEntry], 1);
 }
 
 // With modes switched in, the combined brake state and emergency permit of
@@ -286,7 +286,7 @@ TEST(Indicators, CodeDisplayRoundsUpToFiveWhenTheVehicleShowsFiveKmhSteps) {
     c.codeSpeedDisplay = r.value;
     std::array<std::int32_t, 256> panel{};
     c.writePanel(panel.data(), r.spd5k);
-    EXPECT_EQ(panel[72], r.shown) << r.value << " " << r.spd5k;
+    EXPECT_EQ(panel[kPanelCodeSpeed], r.shown) << r.value << " " << r.spd5k;
   }
 }
 
@@ -295,14 +295,14 @@ TEST(Indicators, FiveKmhSettingReachesThePanel) {
   options.zemka = "[Disp]\nSpd5k=1\n";
   Rig rig(options);
   rig.frame(0.0F);
-  rig.signal(13);
+  rig.signal(kAspectCode4);
   rig.frame(0.0F);
   rig.frame(0.0F);
-  EXPECT_EQ(rig.panel[72], 15);
+  EXPECT_EQ(rig.panel[kPanelCodeSpeed], 15);
   rig.c().codeSpeedDisplay = 12;
   rig.c().activeMode = 1;
   rig.c().writePanel(rig.panel.data(), rig.boundary().spd5k);
-  EXPECT_EQ(rig.panel[72], 15);
+  EXPECT_EQ(rig.panel[kPanelCodeSpeed], 15);
 }
 
 }  // namespace

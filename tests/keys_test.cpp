@@ -31,15 +31,15 @@ std::vector<KeyRow> keyTable() {
   constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
   constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
   std::vector<KeyRow> rows{
-      {3, {&Controller::releaseKeyA, &Controller::releaseKeyB}, false},
-      {7, {&Controller::selectSectionKey}, false},
-      {8, {&Controller::selectCodeKey}, false},
-      {9, {&Controller::selectPatternKey}, false},
-      {10, {&Controller::selectRestrictedKey}, false},
-      {12, {&Controller::lowSpeedKey}, true},
-      {13, {&Controller::modesCutOutKey}, true},
-      {14, {&Controller::overrideKey}, false},
-      {15, {&Controller::patternCutOutKey}, true},
+      {kKeyPatternRelease, {&Controller::releaseKeyA, &Controller::releaseKeyB}, false},
+      {kKeySelectSection, {&Controller::selectSectionKey}, false},
+      {kKeySelectCode, {&Controller::selectCodeKey}, false},
+      {kKeySelectPattern, {&Controller::selectPatternKey}, false},
+      {kKeySelectRestricted, {&Controller::selectRestrictedKey}, false},
+      {kKeyLowSpeed, {&Controller::lowSpeedKey}, true},
+      {kKeyModesCutOut, {&Controller::modesCutOutKey}, true},
+      {kKeyOverride, {&Controller::overrideKey}, false},
+      {kKeyPatternCutOut, {&Controller::patternCutOutKey}, true},
   };
   for (std::int32_t k : {kMin, -1, 0, 1, 2, 4, 5, 6, 11, 16, 17, 255, kMax})
     rows.push_back({k, {}, false});
@@ -74,8 +74,9 @@ TEST(Keys, PressHoldReleaseAndToggleFollowTheTable) {
 }
 
 TEST(Keys, ReleaseOfAnUnlistedKeyChangesNoFlag) {
-  for (std::int32_t key : {std::numeric_limits<std::int32_t>::min(), -1, 0, 1, 4, 6, 11, 12, 13, 15,
-                           16, std::numeric_limits<std::int32_t>::max()}) {
+  for (std::int32_t key :
+       {std::numeric_limits<std::int32_t>::min(), -1, 0, 1, 4, 6, 11, kKeyLowSpeed, kKeyModesCutOut,
+        kKeyPatternCutOut, 16, std::numeric_limits<std::int32_t>::max()}) {
     Controller c;
     for (KeyFlag f : allKeyFlags())
       c.*f = true;
@@ -88,9 +89,10 @@ TEST(Keys, ReleaseOfAnUnlistedKeyChangesNoFlag) {
 TEST(Keys, KeyTwoReleasesOnlyTheOverride) {
   Controller c;
   c.reset();
-  for (std::int32_t k : {3, 7, 8, 9, 10, 14})
+  for (std::int32_t k : {kKeyPatternRelease, kKeySelectSection, kKeySelectCode, kKeySelectPattern,
+                         kKeySelectRestricted, kKeyOverride})
     c.keyDown(k);
-  c.keyUp(2);
+  c.keyUp(kKeyOverrideRelease);
   EXPECT_FALSE(c.overrideKey);
   EXPECT_TRUE(c.releaseKeyA && c.releaseKeyB && c.selectSectionKey && c.selectCodeKey &&
               c.selectPatternKey && c.selectRestrictedKey);
@@ -100,14 +102,15 @@ TEST(Keys, ReleaseButtonClearsBothFlagsWhenOnlyOneWasSet) {
   Controller c;
   c.reset();
   c.releaseKeyB = true;
-  c.keyUp(3);
+  c.keyUp(kKeyPatternRelease);
   EXPECT_FALSE(c.releaseKeyA);
   EXPECT_FALSE(c.releaseKeyB);
 }
 
 TEST(Keys, InitializeSwitchesEverythingInAndClearsHeldKeys) {
   Rig rig;
-  for (std::int32_t k : {3, 7, 12, 13, 14, 15})
+  for (std::int32_t k : {kKeyPatternRelease, kKeySelectSection, kKeyLowSpeed, kKeyModesCutOut,
+                         kKeyOverride, kKeyPatternCutOut})
     rig.key(k);
   rig.initialize();
   for (KeyFlag f : allKeyFlags())
@@ -123,19 +126,19 @@ TEST(Keys, InitializeSwitchesEverythingInAndClearsHeldKeys) {
 TEST(Keys, PatternCutOutSwitchesThePatternLampWithABell) {
   Rig rig;
   rig.frame(0.0F);
-  EXPECT_EQ(rig.panel[2], 1);
-  rig.key(15);
-  rig.keyUp(15);
+  EXPECT_EQ(rig.panel[kPanelPatternOn], 1);
+  rig.key(kKeyPatternCutOut);
+  rig.keyUp(kKeyPatternCutOut);
   rig.frame(0.0F);
-  EXPECT_EQ(rig.panel[2], 0);
-  EXPECT_EQ(rig.sound[5], 1);
+  EXPECT_EQ(rig.panel[kPanelPatternOn], 0);
+  EXPECT_EQ(rig.sound[kSoundPatternBell], 1);
   rig.frame(0.0F);
-  EXPECT_EQ(rig.panel[2], 0);
-  EXPECT_EQ(rig.sound[5], 2);
-  rig.key(15);
+  EXPECT_EQ(rig.panel[kPanelPatternOn], 0);
+  EXPECT_EQ(rig.sound[kSoundPatternBell], 2);
+  rig.key(kKeyPatternCutOut);
   rig.frame(0.0F);
-  EXPECT_EQ(rig.panel[2], 1);
-  EXPECT_EQ(rig.sound[5], 1);
+  EXPECT_EQ(rig.panel[kPanelPatternOn], 1);
+  EXPECT_EQ(rig.sound[kSoundPatternBell], 1);
 }
 
 }  // namespace

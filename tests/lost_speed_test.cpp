@@ -75,7 +75,7 @@ class Drive {
 void patternStop(Drive& d) {
   d.rig.driver(0, 5);
   d.run(80.0F, 20);
-  d.rig.beacon(6, 0, 0.0F, 300 * 1000 + 0);
+  d.rig.beacon(kBeaconRestriction1, 0, 0.0F, 300 * 1000 + 0);
   d.run(80.0F, 40);
 }
 
@@ -84,17 +84,17 @@ void patternStop(Drive& d) {
 void sectionAuthority(Drive& d) {
   d.rig.driver(0, 5);
   // As enterSectionMode, with frames 0 and 1 (0 ms each) counted here.
-  d.rig.beacon(5001, 0, 0.0F, 0);
-  d.rig.beacon(5101, 0, 3000.0F, 1);
-  d.rig.beacon(5002, 0, 3000.0F, 0);
-  d.rig.beacon(5100, 0, 0.0F, 400);
-  d.rig.signal(101);
-  d.rig.key(7);
+  d.rig.beacon(kBeaconSectionArmToggle, 0, 0.0F, 0);
+  d.rig.beacon(kBeaconSegmentRestart, 0, 3000.0F, 1);
+  d.rig.beacon(kBeaconSegmentBoundary, 0, 3000.0F, 0);
+  d.rig.beacon(kBeaconAuthority, 0, 0.0F, 400);
+  d.rig.signal(kAspectSegmentBase + 1);
+  d.rig.key(kKeySelectSection);
   d.frame(60.0F, 0);
-  d.rig.keyUp(7);
+  d.rig.keyUp(kKeySelectSection);
   d.frame(60.0F, 0);
   for (int i = 2; i < 302; ++i) {
-    if (i == 122) d.rig.beacon(5100, 0, 0.0F, 400);
+    if (i == 122) d.rig.beacon(kBeaconAuthority, 0, 0.0F, 400);
     d.frame(60.0F);
   }
 }

@@ -34,9 +34,9 @@ TEST(ReviewCodeChecks, SpeedThatIsNotANumberIsNeitherOverSpeedNorCrawl) {
   {  // Mode 1, code 8: a demand raised at 70 km/h is withdrawn.
     Rig rig;
     rig.frame(0.0F);
-    rig.signal(23);
+    rig.signal(kAspectCode8);
     rig.frame(0.0F);
-    ASSERT_EQ(rig.panel[254], 1);
+    ASSERT_EQ(rig.panel[kPanelActiveMode], 1);
     rig.frame(70.0F);
     EXPECT_EQ(rig.frame(70.0F).brake, 7);
     coreFrame(rig, kNaN);
@@ -57,16 +57,16 @@ TEST(ReviewCodeChecks, SpeedThatIsNotANumberIsNeitherOverSpeedNorCrawl) {
      // accepted either.
     Rig rig;
     rig.frame(0.0F);
-    rig.key(8);
+    rig.key(kKeySelectCode);
     rig.frame(0.0F);
-    rig.keyUp(8);
-    ASSERT_EQ(rig.panel[254], 1);
+    rig.keyUp(kKeySelectCode);
+    ASSERT_EQ(rig.panel[kPanelActiveMode], 1);
     rig.driver(kEmergency, 0, -1);
     coreFrame(rig, kNaN);
     coreFrame(rig, kNaN);
     EXPECT_FALSE(rig.c().codeEmergencyOk[0] || rig.c().codeEmergencyOk[1]);
     EXPECT_FALSE(rig.c().reverseAllowed[0] || rig.c().reverseAllowed[1]);
-    EXPECT_EQ(rig.panel[58], 1);
+    EXPECT_EQ(rig.panel[kPanelCodeEmergency], 1);
     rig.frame(0.0F);
     EXPECT_TRUE(rig.c().codeEmergencyOk[0] && rig.c().codeEmergencyOk[1]);
   }
@@ -81,8 +81,8 @@ TEST(ReviewModes, ParkedSlotStaysWhenALaterTestSendsTheChannelToSectionMode) {
   rig.c().activeMode = 1;
   rig.c().slotDistance[0][0] = 120.0;
   rig.c().slotDistance[1][0] = 120.0;
-  rig.signal(9);
-  rig.key(7);
+  rig.signal(kAspectCode1);
+  rig.key(kKeySelectSection);
   rig.frame(0.0F);
   EXPECT_EQ(rig.c().channelMode[0], 3);
   EXPECT_EQ(rig.c().channelMode[1], 3);
@@ -101,8 +101,8 @@ TEST(ReviewModes, SecondChannelSeesTheFirstChannelsSectionExit) {
   const Row rows[] = {{0, 1000}, {1, 1100}};
   for (const Row& r : rows) {
     Rig rig;
-    rig.key(15);          // pattern cut out: keeps the pattern update out of the way
-    rig.run(0.0F, 3100);  // more than 3 s at a standstill
+    rig.key(kKeyPatternCutOut);  // pattern cut out: keeps the pattern update out of the way
+    rig.run(0.0F, 3100);         // more than 3 s at a standstill
     ASSERT_TRUE(rig.c().standstill3s);
     const std::int32_t armedChannel = 1 - r.leaving;
     rig.c().channelMode[r.leaving] = 3;
@@ -112,7 +112,7 @@ TEST(ReviewModes, SecondChannelSeesTheFirstChannelsSectionExit) {
     rig.c().sectionArmed[armedChannel] = true;
     rig.c().sectionTimerEnable = true;
     rig.c().timer(kSectionArmTime) = 1000;
-    rig.key(9);
+    rig.key(kKeySelectPattern);
     rig.frame(0.0F);
     EXPECT_EQ(rig.c().channelMode[r.leaving], 0) << "leaving " << r.leaving;
     EXPECT_FALSE(rig.c().sectionTimerEnable) << "leaving " << r.leaving;

@@ -12,11 +12,6 @@
 namespace cabguard::test {
 namespace {
 
-constexpr std::int32_t kNoCode = 0;      // aspect without a code
-constexpr std::int32_t kCodeOne = 9;     // aspect giving code 1
-constexpr std::int32_t kCodeFive = 15;   // aspect giving code 5
-constexpr std::int32_t kCodeThree = 10;  // aspect giving code 3 (limit 0)
-
 // Puts both channels and the committed mode in `mode`, as a previous frame
 // would have left them.
 void place(Rig& rig, std::int32_t mode) {
@@ -47,49 +42,49 @@ std::string describe(const TransitionRow& r) {
 TEST(Modes, TransitionsInTheirOrderOfTest) {
   const TransitionRow rows[] = {
       // From pattern mode.
-      {0, kCodeFive, 0, {}, false, false, 1},
-      {0, kCodeOne, 0, {}, false, false, 0},
-      {0, kNoCode, 0, {8}, false, false, 1},
-      {0, kNoCode, 1, {10}, false, false, 2},
-      {0, kNoCode, 0, {10}, false, false, 0},
-      {0, kCodeFive, 1, {10}, false, false, 1},
-      {0, kNoCode, 0, {7}, false, false, 3},
-      {0, kNoCode, 0, {}, true, false, 3},
-      {0, kCodeFive, 0, {7}, false, false, 3},
-      {0, kNoCode, 1, {8, 10}, false, false, 2},
-      {0, kNoCode, 0, {9}, false, false, 0},
+      {0, kAspectCode5, 0, {}, false, false, 1},
+      {0, kAspectCode1, 0, {}, false, false, 0},
+      {0, kAspectNone, 0, {kKeySelectCode}, false, false, 1},
+      {0, kAspectNone, 1, {kKeySelectRestricted}, false, false, 2},
+      {0, kAspectNone, 0, {kKeySelectRestricted}, false, false, 0},
+      {0, kAspectCode5, 1, {kKeySelectRestricted}, false, false, 1},
+      {0, kAspectNone, 0, {kKeySelectSection}, false, false, 3},
+      {0, kAspectNone, 0, {}, true, false, 3},
+      {0, kAspectCode5, 0, {kKeySelectSection}, false, false, 3},
+      {0, kAspectNone, 1, {kKeySelectCode, kKeySelectRestricted}, false, false, 2},
+      {0, kAspectNone, 0, {kKeySelectPattern}, false, false, 0},
       // From signal-code mode.
-      {1, kCodeOne, 0, {}, false, false, 0},
-      {1, kNoCode, 1, {9}, false, false, 0},
-      {1, kNoCode, 0, {9}, false, false, 1},
-      {1, kCodeFive, 1, {9}, false, false, 1},
-      {1, kNoCode, 1, {10}, false, false, 2},
-      {1, kCodeFive, 1, {10}, false, false, 1},
-      {1, kNoCode, 0, {7}, false, false, 3},
-      {1, kCodeFive, 0, {}, true, false, 3},
-      {1, kCodeOne, 0, {7}, false, false, 3},
-      {1, kNoCode, 1, {9, 10}, false, false, 2},
+      {1, kAspectCode1, 0, {}, false, false, 0},
+      {1, kAspectNone, 1, {kKeySelectPattern}, false, false, 0},
+      {1, kAspectNone, 0, {kKeySelectPattern}, false, false, 1},
+      {1, kAspectCode5, 1, {kKeySelectPattern}, false, false, 1},
+      {1, kAspectNone, 1, {kKeySelectRestricted}, false, false, 2},
+      {1, kAspectCode5, 1, {kKeySelectRestricted}, false, false, 1},
+      {1, kAspectNone, 0, {kKeySelectSection}, false, false, 3},
+      {1, kAspectCode5, 0, {}, true, false, 3},
+      {1, kAspectCode1, 0, {kKeySelectSection}, false, false, 3},
+      {1, kAspectNone, 1, {kKeySelectPattern, kKeySelectRestricted}, false, false, 2},
       // From restricted-speed mode.
-      {2, kNoCode, 1, {9}, false, false, 0},
-      {2, kNoCode, 0, {9}, false, false, 2},
-      {2, kCodeFive, 0, {}, false, false, 1},
-      {2, kCodeOne, 0, {}, false, false, 2},
-      {2, kNoCode, 0, {8}, false, false, 1},
-      {2, kCodeFive, 1, {9}, false, false, 1},
-      {2, kNoCode, 0, {7}, false, false, 3},
-      {2, kNoCode, 0, {}, true, false, 3},
+      {2, kAspectNone, 1, {kKeySelectPattern}, false, false, 0},
+      {2, kAspectNone, 0, {kKeySelectPattern}, false, false, 2},
+      {2, kAspectCode5, 0, {}, false, false, 1},
+      {2, kAspectCode1, 0, {}, false, false, 2},
+      {2, kAspectNone, 0, {kKeySelectCode}, false, false, 1},
+      {2, kAspectCode5, 1, {kKeySelectPattern}, false, false, 1},
+      {2, kAspectNone, 0, {kKeySelectSection}, false, false, 3},
+      {2, kAspectNone, 0, {}, true, false, 3},
       // From section mode.
-      {3, kNoCode, 0, {9}, false, false, 0},
-      {3, kNoCode, 0, {9}, false, true, 3},
-      {3, kNoCode, 1, {8}, false, false, 1},
-      {3, kNoCode, 0, {8}, false, false, 3},
-      {3, kNoCode, 1, {10}, false, false, 2},
-      {3, kNoCode, 0, {10}, false, false, 3},
-      {3, kNoCode, 1, {8}, false, true, 3},
-      {3, kCodeFive, 0, {}, true, false, 3},
-      {3, kCodeOne, 0, {}, false, false, 3},
-      {3, kNoCode, 1, {9, 10}, false, false, 2},
-      {3, kNoCode, 1, {10, 8}, false, false, 2},
+      {3, kAspectNone, 0, {kKeySelectPattern}, false, false, 0},
+      {3, kAspectNone, 0, {kKeySelectPattern}, false, true, 3},
+      {3, kAspectNone, 1, {kKeySelectCode}, false, false, 1},
+      {3, kAspectNone, 0, {kKeySelectCode}, false, false, 3},
+      {3, kAspectNone, 1, {kKeySelectRestricted}, false, false, 2},
+      {3, kAspectNone, 0, {kKeySelectRestricted}, false, false, 3},
+      {3, kAspectNone, 1, {kKeySelectCode}, false, true, 3},
+      {3, kAspectCode5, 0, {}, true, false, 3},
+      {3, kAspectCode1, 0, {}, false, false, 3},
+      {3, kAspectNone, 1, {kKeySelectPattern, kKeySelectRestricted}, false, false, 2},
+      {3, kAspectNone, 1, {kKeySelectRestricted, kKeySelectCode}, false, false, 2},
   };
   for (const TransitionRow& r : rows) {
     Rig rig;
@@ -104,7 +99,7 @@ TEST(Modes, TransitionsInTheirOrderOfTest) {
     rig.frame(0.0F);
     EXPECT_EQ(rig.c().channelMode[0], r.to) << describe(r);
     EXPECT_EQ(rig.c().channelMode[1], r.to) << describe(r);
-    EXPECT_EQ(rig.panel[254], r.to) << describe(r);
+    EXPECT_EQ(rig.panel[kPanelActiveMode], r.to) << describe(r);
   }
 }
 
@@ -112,7 +107,7 @@ TEST(Modes, ArmTimeOfExactlyTenSecondsDoesNotSwitch) {
   Rig rig;
   rig.c().timer(kSectionArmTime) = 10000;
   rig.frame(0.0F);
-  EXPECT_EQ(rig.panel[254], 0);
+  EXPECT_EQ(rig.panel[kPanelActiveMode], 0);
 }
 
 // Each armed channel adds the frame time, only at a standstill of more than
@@ -163,12 +158,12 @@ TEST(Modes, ArmingNeedsEnableAndModesSwitchedIn) {
 TEST(Modes, ArmTimePastTenSecondsReturnsToSectionMode) {
   Rig rig;
   place(rig, 3);
-  rig.key(13);  // modes cut-out keeps section mode's own update out
+  rig.key(kKeyModesCutOut);  // modes cut-out keeps section mode's own update out
   rig.c().timer(kSectionArmTime) = 20000;
-  rig.key(9);
+  rig.key(kKeySelectPattern);
   rig.frame(0.0F);
   EXPECT_EQ(rig.c().channelMode[0], 0);
-  rig.keyUp(9);
+  rig.keyUp(kKeySelectPattern);
   rig.frame(0.0F);
   EXPECT_EQ(rig.c().channelMode[0], 3);
 }
@@ -178,7 +173,7 @@ TEST(Modes, LeavingPatternModeRestartsTheStartDelayAndClearsTheChannel) {
   rig.frame(0.0F);
   rig.c().trackDataReceived = {true, true};
   rig.c().timer(kOverrideTime) = 30000;
-  rig.signal(kCodeFive);
+  rig.signal(kAspectCode5);
   rig.frame(0.0F);
   ASSERT_EQ(rig.c().channelMode[0], 1);
   EXPECT_EQ(rig.c().timer(kPatternStartDelay), 5000);
@@ -191,9 +186,9 @@ TEST(Modes, LeavingPatternModeRestartsTheStartDelayAndClearsTheChannel) {
 TEST(Modes, CodeOneReturnsToPatternModeWithTheFirstSlotFarAway) {
   Rig rig;
   place(rig, 1);
-  rig.signal(kCodeOne);
+  rig.signal(kAspectCode1);
   rig.frame(0.0F);
-  EXPECT_EQ(rig.panel[254], 0);
+  EXPECT_EQ(rig.panel[kPanelActiveMode], 0);
   EXPECT_EQ(rig.c().slotDistance[0][0], 4096.0);
   EXPECT_EQ(rig.c().slotDistance[1][0], 4096.0);
 }
@@ -203,9 +198,9 @@ TEST(Modes, CodeOneReturnsToPatternModeWithTheFirstSlotFarAway) {
 TEST(Modes, ReturnToPatternModeHoldsTheServiceBrakeForTheStartDelay) {
   Rig rig;
   rig.frame(0.0F);
-  rig.signal(kCodeFive);
+  rig.signal(kAspectCode5);
   rig.frame(0.0F);  // to mode 1: delay 5000
-  rig.signal(kCodeOne);
+  rig.signal(kAspectCode1);
   rig.frame(0.0F);  // back to mode 0: delay 4900
   int braked = 0;
   for (int i = 0; i < 60; ++i) {
@@ -220,7 +215,7 @@ TEST(Modes, ReturnToPatternModeHoldsTheServiceBrakeForTheStartDelay) {
 TEST(Modes, LeavingSectionModeKeepsOnlyTheFirstEntry) {
   Rig rig;
   place(rig, 3);
-  rig.key(13);  // cut-out: section mode's own update does not run
+  rig.key(kKeyModesCutOut);  // cut-out: section mode's own update does not run
   Controller& c = rig.c();
   c.entryCurve[0] = {11.0, 12.0, 13.0};
   c.entryTargetSpeed[0] = {21.0, 22.0};
@@ -229,7 +224,7 @@ TEST(Modes, LeavingSectionModeKeepsOnlyTheFirstEntry) {
   c.entryMargin[0] = {};
   c.entryCurve[1] = {51.0, 52.0};
   c.sectionTimerEnable = true;
-  rig.key(9);
+  rig.key(kKeySelectPattern);
   rig.frame(0.0F);
   ASSERT_EQ(c.channelMode[0], 0);
   EXPECT_EQ(c.entryCurve[0], std::vector<double>{11.0});
@@ -247,11 +242,11 @@ TEST(Modes, SectionCutOutShowsTheCutOutDisplayAndDisarms) {
   place(rig, 3);
   rig.c().sectionArmed = {true, true};
   rig.c().sectionDataValid = {true, true};
-  rig.key(13);
+  rig.key(kKeyModesCutOut);
   rig.frame(0.0F);
-  EXPECT_EQ(rig.panel[254], 3);
-  EXPECT_EQ(rig.panel[29], 1);
-  EXPECT_EQ(rig.panel[74], -20);
+  EXPECT_EQ(rig.panel[kPanelActiveMode], 3);
+  EXPECT_EQ(rig.panel[kPanelSectionModeDisplay], 1);
+  EXPECT_EQ(rig.panel[kPanelSectionSpeed], -20);
   EXPECT_FALSE(rig.c().sectionArmed[0] || rig.c().sectionArmed[1]);
   EXPECT_FALSE(rig.c().sectionDataValid[0] || rig.c().sectionDataValid[1]);
 }
@@ -269,9 +264,9 @@ struct EntryRow {
 // stay at "no command".
 TEST(Modes, EnteringAModeStartsItsEntrySoundAndBellOnce) {
   const EntryRow rows[] = {
-      {1, kCodeFive, 0, {}, 28, 4},
-      {2, kNoCode, 1, {10}, 27, 4},
-      {3, kNoCode, 0, {7}, 25, 6},
+      {1, kAspectCode5, 0, {}, kSoundCodeEntry, kSoundCodeBell},
+      {2, kAspectNone, 1, {kKeySelectRestricted}, kSoundRestrictedEntry, kSoundCodeBell},
+      {3, kAspectNone, 0, {kKeySelectSection}, kSoundSectionEntry, kSoundSectionBell},
   };
   for (const EntryRow& r : rows) {
     Rig rig;
@@ -282,15 +277,15 @@ TEST(Modes, EnteringAModeStartsItsEntrySoundAndBellOnce) {
     for (std::int32_t k : r.keys)
       rig.key(k);
     rig.frame(0.0F);
-    ASSERT_EQ(rig.panel[254], r.to);
+    ASSERT_EQ(rig.panel[kPanelActiveMode], r.to);
     EXPECT_EQ(rig.sound[r.entrySound], 1) << "mode " << r.to;
     EXPECT_EQ(rig.sound[r.bell], 1) << "mode " << r.to;
-    for (int s : {26, 27, 28}) {
+    for (int s : {kSoundPatternEntry, kSoundRestrictedEntry, kSoundCodeEntry}) {
       if (s != r.entrySound) {
         EXPECT_EQ(rig.sound[s], 2) << "mode " << r.to << " sound " << s;
       }
     }
-    EXPECT_EQ(rig.sound[5], -10000) << "mode " << r.to;  // pattern bell silenced
+    EXPECT_EQ(rig.sound[kSoundPatternBell], -10000) << "mode " << r.to;  // pattern bell silenced
     for (std::int32_t k : r.keys)
       rig.keyUp(k);
     rig.frame(0.0F);
@@ -302,12 +297,12 @@ TEST(Modes, ReturnToPatternModeStartsItsEntrySound) {
   Rig rig;
   place(rig, 2);
   rig.driver(1, 0);
-  rig.key(9);
+  rig.key(kKeySelectPattern);
   rig.frame(0.0F);
-  EXPECT_EQ(rig.panel[254], 0);
-  EXPECT_EQ(rig.sound[26], 1);
-  EXPECT_EQ(rig.sound[5], 1);
-  EXPECT_EQ(rig.sound[4], -10000);
+  EXPECT_EQ(rig.panel[kPanelActiveMode], 0);
+  EXPECT_EQ(rig.sound[kSoundPatternEntry], 1);
+  EXPECT_EQ(rig.sound[kSoundPatternBell], 1);
+  EXPECT_EQ(rig.sound[kSoundCodeBell], -10000);
 }
 
 // The sounds that no step has written since Initialize read -10000 in the
@@ -315,15 +310,16 @@ TEST(Modes, ReturnToPatternModeStartsItsEntrySound) {
 TEST(Modes, FirstFrameAfterInitializeReadsSilenceInUnwrittenSounds) {
   Rig rig;
   rig.frame(0.0F);
-  for (int s : {26, 27, 28, 29})
+  for (int s : {kSoundPatternEntry, kSoundRestrictedEntry, kSoundCodeEntry, kSoundDisagreement})
     EXPECT_EQ(rig.sound[s], -10000) << "sound " << s;
-  EXPECT_EQ(rig.sound[5], -10000);
-  EXPECT_EQ(rig.sound[30], -10000);
+  EXPECT_EQ(rig.sound[kSoundPatternBell], -10000);
+  EXPECT_EQ(rig.sound[kSoundEmergencyAlarm], -10000);
   rig.frame(0.0F);
-  for (int s : {5, 26, 27, 28, 29})
+  for (int s : {kSoundPatternBell, kSoundPatternEntry, kSoundRestrictedEntry, kSoundCodeEntry,
+                kSoundDisagreement})
     EXPECT_EQ(rig.sound[s], 2) << "sound " << s;
   // Out of their modes the code and section sounds stay silenced.
-  for (int s : {4, 6, 25, 30})
+  for (int s : {kSoundCodeBell, kSoundSectionBell, kSoundSectionEntry, kSoundEmergencyAlarm})
     EXPECT_EQ(rig.sound[s], -10000) << "sound " << s;
 }
 
@@ -335,8 +331,8 @@ TEST(Modes, FirstFrameAfterInitializeFollowsThePreviousRunsMode) {
   rig.c().sectionB1Demand = {false, true};
   rig.initialize();
   EXPECT_EQ(rig.frame(0.0F).brake, 1);
-  EXPECT_EQ(rig.panel[254], 0);
-  EXPECT_EQ(rig.sound[26], 1);  // pattern mode entered at the commit
+  EXPECT_EQ(rig.panel[kPanelActiveMode], 0);
+  EXPECT_EQ(rig.sound[kSoundPatternEntry], 1);  // pattern mode entered at the commit
   EXPECT_EQ(rig.frame(0.0F).brake, 0);
 }
 
@@ -346,12 +342,12 @@ TEST(Modes, ChannelsInDifferentModesSoundTheDisagreementEveryFrame) {
   rig.c().channelMode = {1, 0};
   for (int i = 0; i < 3; ++i) {
     rig.frame(0.0F);
-    EXPECT_EQ(rig.panel[254], 1);
-    EXPECT_EQ(rig.sound[29], 1);
+    EXPECT_EQ(rig.panel[kPanelActiveMode], 1);
+    EXPECT_EQ(rig.sound[kSoundDisagreement], 1);
   }
   rig.c().channelMode = {1, 1};
   rig.frame(0.0F);
-  EXPECT_EQ(rig.sound[29], 2);
+  EXPECT_EQ(rig.sound[kSoundDisagreement], 2);
 }
 
 // A mode change acts on the brake one frame late, and the check of the new
@@ -359,7 +355,7 @@ TEST(Modes, ChannelsInDifferentModesSoundTheDisagreementEveryFrame) {
 TEST(Modes, ModeChangeActsOnTheBrakeOneFrameLater) {
   Rig rig;
   rig.frame(0.0F);
-  rig.signal(kCodeThree);               // limit 0: notch 7 even at a standstill
+  rig.signal(kAspectCode3);             // limit 0: notch 7 even at a standstill
   EXPECT_EQ(rig.frame(0.0F).brake, 0);  // mode 0 -> 1 in this frame
   EXPECT_EQ(rig.frame(0.0F).brake, 0);  // mode 1's check runs after the decision
   const Handles h = rig.frame(0.0F);
@@ -370,27 +366,27 @@ TEST(Modes, ModeChangeActsOnTheBrakeOneFrameLater) {
 TEST(Modes, PanelShowsTheCodeModesAndMasksThemWhileCutOut) {
   Rig rig;
   rig.frame(0.0F);
-  rig.key(12);  // 25 km/h selection
-  rig.signal(kCodeFive);
+  rig.key(kKeyLowSpeed);  // 25 km/h selection
+  rig.signal(kAspectCode5);
   rig.frame(0.0F);
   rig.frame(0.0F);
-  EXPECT_EQ(rig.panel[36], 1);
-  EXPECT_EQ(rig.panel[53], 1);
-  EXPECT_EQ(rig.panel[54], 0);
-  EXPECT_EQ(rig.panel[56], 1);
-  EXPECT_EQ(rig.panel[59], 0);
-  rig.key(13);
+  EXPECT_EQ(rig.panel[kPanelCodeModes], 1);
+  EXPECT_EQ(rig.panel[kPanelCodeModeActive], 1);
+  EXPECT_EQ(rig.panel[kPanelRestrictedModeActive], 0);
+  EXPECT_EQ(rig.panel[kPanelLowSpeed], 1);
+  EXPECT_EQ(rig.panel[kPanelModesCutOut], 0);
+  rig.key(kKeyModesCutOut);
   rig.frame(0.0F);
-  EXPECT_EQ(rig.panel[53], 0);
-  EXPECT_EQ(rig.panel[56], 0);
-  EXPECT_EQ(rig.panel[59], 1);
-  EXPECT_EQ(rig.panel[72], -10);  // cut-out blanks the code display
+  EXPECT_EQ(rig.panel[kPanelCodeModeActive], 0);
+  EXPECT_EQ(rig.panel[kPanelLowSpeed], 0);
+  EXPECT_EQ(rig.panel[kPanelModesCutOut], 1);
+  EXPECT_EQ(rig.panel[kPanelCodeSpeed], -10);  // cut-out blanks the code display
   EXPECT_EQ(rig.c().codeModeActive, 1);
   // Transitions still run while cut out.
-  rig.signal(kCodeOne);
+  rig.signal(kAspectCode1);
   rig.frame(0.0F);
-  EXPECT_EQ(rig.panel[254], 0);
-  EXPECT_EQ(rig.panel[59], 0);
+  EXPECT_EQ(rig.panel[kPanelActiveMode], 0);
+  EXPECT_EQ(rig.panel[kPanelModesCutOut], 0);
 }
 
 TEST(Modes, CodeModeLampStaysLitFromModeOneIntoModeTwoOnly) {
@@ -398,19 +394,19 @@ TEST(Modes, CodeModeLampStaysLitFromModeOneIntoModeTwoOnly) {
   place(rig, 1);
   rig.driver(1, 0);
   rig.frame(0.0F);
-  rig.key(10);  // code not valid, brake applied: to mode 2
+  rig.key(kKeySelectRestricted);  // code not valid, brake applied: to mode 2
   rig.frame(0.0F);
-  ASSERT_EQ(rig.panel[254], 2);
-  EXPECT_EQ(rig.panel[53], 1);
-  EXPECT_EQ(rig.panel[54], 1);
+  ASSERT_EQ(rig.panel[kPanelActiveMode], 2);
+  EXPECT_EQ(rig.panel[kPanelCodeModeActive], 1);
+  EXPECT_EQ(rig.panel[kPanelRestrictedModeActive], 1);
 
   Rig direct;
   direct.driver(1, 0);
-  direct.key(10);
+  direct.key(kKeySelectRestricted);
   direct.frame(0.0F);
-  ASSERT_EQ(direct.panel[254], 2);
-  EXPECT_EQ(direct.panel[53], 0);
-  EXPECT_EQ(direct.panel[54], 1);
+  ASSERT_EQ(direct.panel[kPanelActiveMode], 2);
+  EXPECT_EQ(direct.panel[kPanelCodeModeActive], 0);
+  EXPECT_EQ(direct.panel[kPanelRestrictedModeActive], 1);
 }
 
 TEST(Modes, EmergencyAlarmLoopsOnlyInPatternModeWithThePatternOn) {
@@ -420,18 +416,18 @@ TEST(Modes, EmergencyAlarmLoopsOnlyInPatternModeWithThePatternOn) {
   rig.c().patternEmergencyOk = {true, false};
   for (int i = 0; i < 3; ++i) {
     const Handles h = rig.frame(0.0F);
-    EXPECT_EQ(rig.sound[30], 0);
+    EXPECT_EQ(rig.sound[kSoundEmergencyAlarm], 0);
     EXPECT_EQ(h.brake, 9);
   }
-  rig.key(15);  // pattern cut-out
+  rig.key(kKeyPatternCutOut);  // pattern cut-out
   rig.frame(0.0F);
-  EXPECT_EQ(rig.sound[30], -10000);
+  EXPECT_EQ(rig.sound[kSoundEmergencyAlarm], -10000);
 
   Rig code;
   place(code, 1);
   code.c().patternEmergencyOk = {false, false};
   code.frame(0.0F);
-  EXPECT_EQ(code.sound[30], -10000);
+  EXPECT_EQ(code.sound[kSoundEmergencyAlarm], -10000);
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ Handles drive(const Row& row) {
       return section(240);
     case Demand::kPatternService:
       rig.run(80.0F, 2000);
-      rig.beacon(6, 0, 0.0F, 300 * 1000 + 0);
+      rig.beacon(kBeaconRestriction1, 0, 0.0F, 300 * 1000 + 0);
       return rig.frame(80.0F);
     case Demand::kSpeedLost:
       rig.frame(0.0F);

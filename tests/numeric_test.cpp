@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "controller/numeric.h"
+#include "common/numeric.h"
 
 namespace cabguard {
 namespace {

@@ -5,7 +5,7 @@
 #include <limits>
 #include <vector>
 
-#include "controller/numeric.h"
+#include "common/numeric.h"
 #include "pattern_fixture.h"
 #include "track/beacons.h"
 
@@ -39,47 +39,55 @@ TEST(PatternBeaconDecoding, Table) {
   const std::int32_t word60_400_200_down = packedWord(12, 50, 100, -2);
   const DecodeCase cases[] = {
       // Stop beacons: proceed aspects push the stop point out of reach.
-      {"3 proceed with release", {3, 3, 0.0F, 12}, {kRelease1, {0, 0, 8192, 0, 10}}},
-      {"3 proceed, tens not 1", {3, 3, 0.0F, 22}, {{0, 0, 8192, 0, 10}}},
-      {"3 stop aspect", {3, 0, 80.7F, 7}, {{0, 0, 80, 0, 35}}},
-      {"3 stop, close, no overrun", {3, 0, 20.0F, 7}, {{0, 0, 20, 0, 35}}},
-      {"3 stop, release digit ignored", {3, 0, 80.7F, 12}, {{0, 0, 80, 0, 10}}},
-      {"3 negative word", {3, 0, 0.0F, -13}, {{0, 0, 0, 0, -15}}},
-      {"3 negative word, proceed", {3, 1, 0.0F, -13}, {{0, 0, 8192, 0, -15}}},
-      {"3 aspect 10 is a stop", {3, 10, 250.0F, 0}, {{0, 0, 250, 0, 0}}},
-      {"4 below 100 m is an overrun", {4, 0, 80.7F, 7}, {{0, 0, -1, 0, 35}}},
-      {"4 at 100 m", {4, 0, 100.0F, 0}, {{0, 0, 100, 0, 0}}},
-      {"5 just below 100 m", {5, 10, 99.99F, 0}, {{0, 0, -1, 0, 0}}},
-      {"4 negative aspect proceeds", {4, -1, 50.0F, 11}, {kRelease1, {0, 0, 8192, 0, 5}}},
-      {"4 NaN distance", {4, 0, nan, 0}, {{0, 0, 0, 0, 0}}},
-      {"3 smallest word", {3, 0, 0.0F, kInt32Min}, {{0, 0, 0, 0, -40}}},
+      {"3 proceed with release",
+       {kBeaconStopSignal, 3, 0.0F, 12},
+       {kRelease1, {0, 0, 8192, 0, 10}}},
+      {"3 proceed, tens not 1", {kBeaconStopSignal, 3, 0.0F, 22}, {{0, 0, 8192, 0, 10}}},
+      {"3 stop aspect", {kBeaconStopSignal, 0, 80.7F, 7}, {{0, 0, 80, 0, 35}}},
+      {"3 stop, close, no overrun", {kBeaconStopSignal, 0, 20.0F, 7}, {{0, 0, 20, 0, 35}}},
+      {"3 stop, release digit ignored", {kBeaconStopSignal, 0, 80.7F, 12}, {{0, 0, 80, 0, 10}}},
+      {"3 negative word", {kBeaconStopSignal, 0, 0.0F, -13}, {{0, 0, 0, 0, -15}}},
+      {"3 negative word, proceed", {kBeaconStopSignal, 1, 0.0F, -13}, {{0, 0, 8192, 0, -15}}},
+      {"3 aspect 10 is a stop", {kBeaconStopSignal, 10, 250.0F, 0}, {{0, 0, 250, 0, 0}}},
+      {"4 below 100 m is an overrun", {kBeaconStopSignalNear, 0, 80.7F, 7}, {{0, 0, -1, 0, 35}}},
+      {"4 at 100 m", {kBeaconStopSignalNear, 0, 100.0F, 0}, {{0, 0, 100, 0, 0}}},
+      {"5 just below 100 m", {kBeaconStopSignalNearB, 10, 99.99F, 0}, {{0, 0, -1, 0, 0}}},
+      {"4 negative aspect proceeds",
+       {kBeaconStopSignalNear, -1, 50.0F, 11},
+       {kRelease1, {0, 0, 8192, 0, 5}}},
+      {"4 NaN distance", {kBeaconStopSignalNear, 0, nan, 0}, {{0, 0, 0, 0, 0}}},
+      {"3 smallest word", {kBeaconStopSignal, 0, 0.0F, kInt32Min}, {{0, 0, 0, 0, -40}}},
       // Restrictions and line speed: limit in the last three digits.
-      {"6", {6, 0, 0.0F, 600045}, {{1, 45, 600, 4096, 0}}},
-      {"8", {8, 0, 0.0F, 600045}, {{3, 45, 600, 4096, 0}}},
-      {"9", {9, 0, 0.0F, 600045}, {{2, 45, 600, 4096, 0}}},
-      {"10", {10, 0, 0.0F, 600045}, {{4, 45, 600, 4096, 0}}},
-      {"12", {12, 0, 0.0F, 1500090}, {{5, 90, 1500, 4096, 0}}},
-      {"6 negative word", {6, 0, 0.0F, -600045}, {{1, -45, -600, 4096, 0}}},
-      {"6 smallest word", {6, 0, 0.0F, kInt32Min}, {{1, -648, -2147483, 4096, 0}}},
+      {"6", {kBeaconRestriction1, 0, 0.0F, 600045}, {{1, 45, 600, 4096, 0}}},
+      {"8", {kBeaconRestriction3, 0, 0.0F, 600045}, {{3, 45, 600, 4096, 0}}},
+      {"9", {kBeaconRestriction2, 0, 0.0F, 600045}, {{2, 45, 600, 4096, 0}}},
+      {"10", {kBeaconRestriction4, 0, 0.0F, 600045}, {{4, 45, 600, 4096, 0}}},
+      {"12", {kBeaconLineSpeed, 0, 0.0F, 1500090}, {{5, 90, 1500, 4096, 0}}},
+      {"6 negative word", {kBeaconRestriction1, 0, 0.0F, -600045}, {{1, -45, -600, 4096, 0}}},
+      {"6 smallest word",
+       {kBeaconRestriction1, 0, 0.0F, kInt32Min},
+       {{1, -648, -2147483, 4096, 0}}},
       // Releases, length, clear.
-      {"16", {16, 0, 0.0F, 99}, {{1, 160, 0, 0, 0}}},
-      {"18", {18, 0, 0.0F, 0}, {{3, 160, 0, 0, 0}}},
-      {"19", {19, 0, 0.0F, 0}, {{2, 160, 0, 0, 0}}},
-      {"20", {20, 0, 0.0F, 0}, {{4, 160, 0, 0, 0}}},
-      {"21", {21, 0, 300.9F, 5}, {{7, 0, 300, 0, 0}}},
-      {"21 negative", {21, 0, -300.9F, 0}, {{7, 0, -300, 0, 0}}},
-      {"21 NaN", {21, 0, nan, 0}, {{7, 0, 0, 0, 0}}},
-      {"21 huge", {21, 0, 1e20F, 0}, {{7, 0, kInt32Max, 0, 0}}},
-      {"25", {25, 3, 10.0F, 7}, {{10, 0, 0, 0, 0}}},
+      {"16", {kBeaconRelease1, 0, 0.0F, 99}, {{1, 160, 0, 0, 0}}},
+      {"18", {kBeaconRelease3, 0, 0.0F, 0}, {{3, 160, 0, 0, 0}}},
+      {"19", {kBeaconRelease2, 0, 0.0F, 0}, {{2, 160, 0, 0, 0}}},
+      {"20", {kBeaconRelease4, 0, 0.0F, 0}, {{4, 160, 0, 0, 0}}},
+      {"21", {kBeaconTrainLength, 0, 300.9F, 5}, {{7, 0, 300, 0, 0}}},
+      {"21 negative", {kBeaconTrainLength, 0, -300.9F, 0}, {{7, 0, -300, 0, 0}}},
+      {"21 NaN", {kBeaconTrainLength, 0, nan, 0}, {{7, 0, 0, 0, 0}}},
+      {"21 huge", {kBeaconTrainLength, 0, 1e20F, 0}, {{7, 0, kInt32Max, 0, 0}}},
+      {"25", {kBeaconPatternClear, 3, 10.0F, 7}, {{10, 0, 0, 0, 0}}},
       // Packed words.
-      {"3106", {3106, 0, 0.0F, word60_400_200}, {{1, 60, 400, 200, 0}}},
-      {"3106 down gradient", {3106, 0, 0.0F, word60_400_200_down}, {{1, 60, 400, 200, -10}}},
-      {"3108", {3108, 0, 0.0F, word60_400_200}, {{3, 60, 400, 200, 0}}},
-      {"3109", {3109, 0, 0.0F, word60_400_200}, {{2, 60, 400, 200, 0}}},
-      {"3110", {3110, 0, 0.0F, word60_400_200}, {{4, 60, 400, 200, 0}}},
-      {"3106 all ones", {3106, 0, 0.0F, -1}, {{1, 155, 4092, 1020, -5}}},
-      {"3106 largest", {3106, 0, 0.0F, kInt32Max}, {{1, 155, 4092, 1020, 1275}}},
-      {"3106 smallest", {3106, 0, 0.0F, kInt32Min}, {{1, 0, 0, 0, -1280}}},
+      {"3106", {kBeaconPacked1, 0, 0.0F, word60_400_200}, {{1, 60, 400, 200, 0}}},
+      {"3106 down gradient",
+       {kBeaconPacked1, 0, 0.0F, word60_400_200_down},
+       {{1, 60, 400, 200, -10}}},
+      {"3108", {kBeaconPacked3, 0, 0.0F, word60_400_200}, {{3, 60, 400, 200, 0}}},
+      {"3109", {kBeaconPacked2, 0, 0.0F, word60_400_200}, {{2, 60, 400, 200, 0}}},
+      {"3110", {kBeaconPacked4, 0, 0.0F, word60_400_200}, {{4, 60, 400, 200, 0}}},
+      {"3106 all ones", {kBeaconPacked1, 0, 0.0F, -1}, {{1, 155, 4092, 1020, -5}}},
+      {"3106 largest", {kBeaconPacked1, 0, 0.0F, kInt32Max}, {{1, 155, 4092, 1020, 1275}}},
+      {"3106 smallest", {kBeaconPacked1, 0, 0.0F, kInt32Min}, {{1, 0, 0, 0, -1280}}},
   };
   for (const auto& tc : cases) {
     EXPECT_EQ(decoded(tc.beacon), tc.expected) << tc.name;
@@ -123,7 +131,7 @@ TEST(PatternBeaconDispatch, NeedsReverserForwardAndPatternMode) {
     Rig rig;
     rig.driver(0, 0, tc.reverser);
     rig.c().activeMode = tc.activeMode;
-    rig.beacon(6, 0, 0.0F, 600045);
+    rig.beacon(kBeaconRestriction1, 0, 0.0F, 600045);
     const double expectedTarget = tc.applied ? 45.0 : rig.c().patternSpeed;
     EXPECT_EQ(rig.c().slotTargetSpeed[0][1], expectedTarget) << tc.reverser << "/" << tc.activeMode;
     EXPECT_EQ(rig.c().slotTargetSpeed[1][1], expectedTarget) << tc.reverser << "/" << tc.activeMode;
@@ -136,7 +144,7 @@ TEST(PatternBeaconDispatch, NeedsReverserForwardAndPatternMode) {
 TEST(PatternBeaconDispatch, TwoRecordsUpdateTwice) {
   Rig rig;
   lastFrame(rig, 36.0F, 100);  // 1 m per update
-  rig.beacon(3, 3, 0.0F, 12);
+  rig.beacon(kBeaconStopSignal, 3, 0.0F, 12);
   for (int c = 0; c < kChannels; ++c) {
     EXPECT_DOUBLE_EQ(rig.c().slotDistance[c][1], -12.0) << c;   // -10, then two runs
     EXPECT_DOUBLE_EQ(rig.c().slotDistance[c][0], 4085.0) << c;  // written before one run

@@ -1,7 +1,7 @@
 // Pattern records written into the slots of both channels.
 #include <gtest/gtest.h>
 
-#include "controller/numeric.h"
+#include "common/numeric.h"
 #include "pattern_fixture.h"
 
 namespace cabguard::test {

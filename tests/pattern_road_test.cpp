@@ -35,10 +35,10 @@ Reached runToBrake(Rig& rig, float speed, int slot, int maxFrames) {
     rig.frame(speed);
     EXPECT_EQ(rig.out.brake, 0) << "frame " << i;
     EXPECT_EQ(rig.out.power, 3) << "frame " << i;
-    if (r.warningFrame < 0 && rig.panel[3] == 1) {
+    if (r.warningFrame < 0 && rig.panel[kPanelPatternApproach] == 1) {
       r.warningFrame = i;
       r.warningDistance = rig.c().slotDistance[0][slot];
-      EXPECT_EQ(rig.sound[5], kSoundStart) << "bell with the lamp";
+      EXPECT_EQ(rig.sound[kSoundPatternBell], kSoundStart) << "bell with the lamp";
     }
     if (!rig.c().patternServiceOk[0]) {
       r.brakeFrame = i;
@@ -54,12 +54,12 @@ TEST(PatternRoad, OneBeaconFromAnnouncementToRelease) {
   Rig rig;
   rig.driver(0, 3);
   rig.run(80.0F, 2000);
-  rig.beacon(6, 0, 0.0F, 600 * 1000 + 45);
+  rig.beacon(kBeaconRestriction1, 0, 0.0F, 600 * 1000 + 45);
   EXPECT_EQ(rig.c().slotTargetSpeed[0][1], 45.0);
   EXPECT_EQ(rig.c().slotLength[1][1], 4096.0);
   rig.frame(80.0F);
-  EXPECT_EQ(rig.panel[6], 1);  // track data received
-  EXPECT_EQ(rig.panel[3], 0);
+  EXPECT_EQ(rig.panel[kPanelTrackData], 1);  // track data received
+  EXPECT_EQ(rig.panel[kPanelPatternApproach], 0);
 
   const Reached r = runToBrake(rig, 80.0F, 1, 400);
   ASSERT_GE(r.warningFrame, 0);
@@ -75,7 +75,7 @@ TEST(PatternRoad, OneBeaconFromAnnouncementToRelease) {
   rig.frame(80.0F);
   EXPECT_EQ(rig.out.brake, kServiceNotch);
   EXPECT_EQ(rig.out.power, 0);
-  EXPECT_EQ(rig.panel[5], 1);  // brake lamp
+  EXPECT_EQ(rig.panel[kPanelPatternBrake], 1);  // brake lamp
   const double release = rig.c().patternReleaseSpeed[0];
   EXPECT_LT(release, 70.0);
   EXPECT_GT(release, 69.0);
@@ -88,9 +88,9 @@ TEST(PatternRoad, OneBeaconFromAnnouncementToRelease) {
   EXPECT_EQ(rig.out.power, 3);
 
   // The clear beacon puts the track-data lamp out.
-  rig.beacon(25, 0, 0.0F, 0);
+  rig.beacon(kBeaconPatternClear, 0, 0.0F, 0);
   rig.frame(50.0F);
-  EXPECT_EQ(rig.panel[6], 0);
+  EXPECT_EQ(rig.panel[kPanelTrackData], 0);
 }
 
 // A train that has departed and run for a while meets a stop signal: the stop
@@ -102,7 +102,7 @@ TEST(PatternRoad, StopSignalAfterDeparture) {
   for (const float v : {10.0F, 30.0F, 50.0F, 70.0F})
     rig.run(v, 3000);
   rig.run(80.0F, 5000);
-  rig.beacon(3, 0, 500.0F, 0);
+  rig.beacon(kBeaconStopSignal, 0, 500.0F, 0);
   EXPECT_EQ(rig.c().slotLength[0][0], 0.0);
 
   const Reached r = runToBrake(rig, 80.0F, 0, 400);
@@ -124,20 +124,20 @@ TEST(PatternRoad, OverrunOfAStopSignalAndTheReleaseKey) {
   Rig rig;
   rig.driver(0, 3);
   rig.run(40.0F, 3000);
-  rig.beacon(4, 0, 60.0F, 0);
+  rig.beacon(kBeaconStopSignalNear, 0, 60.0F, 0);
   rig.frame(40.0F);
   EXPECT_EQ(rig.out.brake, kEmergency);
   EXPECT_EQ(rig.out.power, 0);
-  EXPECT_EQ(rig.sound[30], kSoundLoopOn);
+  EXPECT_EQ(rig.sound[kSoundEmergencyAlarm], kSoundLoopOn);
 
   rig.driver(2, 0);
-  rig.key(3);
+  rig.key(kKeyPatternRelease);
   rig.frame(40.0F);  // released in this frame's update
   rig.frame(40.0F);
   EXPECT_EQ(rig.out.brake, 2);
   rig.frame(40.0F);
   EXPECT_EQ(rig.out.brake, 2);
-  rig.keyUp(3);
+  rig.keyUp(kKeyPatternRelease);
   rig.frame(40.0F);
   rig.frame(40.0F);
   EXPECT_EQ(rig.out.brake, kServiceNotch);  // the overrun slot brakes again
@@ -150,17 +150,17 @@ TEST(PatternRoad, OverrideLiftsTheDemandForSixtySeconds) {
   rig.driver(0, 3);
   rig.run(125.0F, 2000, 1000);
   ASSERT_EQ(rig.out.brake, kServiceNotch);
-  rig.key(14);
+  rig.key(kKeyOverride);
   rig.frame(125.0F, 1000);
-  rig.keyUp(14);
+  rig.keyUp(kKeyOverride);
   for (int i = 1; i <= 59; ++i) {
     rig.frame(125.0F, 1000);
     ASSERT_EQ(rig.out.brake, 0) << "second " << i;
-    ASSERT_EQ(rig.panel[4], 1) << "second " << i;
+    ASSERT_EQ(rig.panel[kPanelOverride], 1) << "second " << i;
   }
   rig.frame(125.0F, 1000);
   EXPECT_EQ(rig.out.brake, kServiceNotch);
-  EXPECT_EQ(rig.panel[4], 0);
+  EXPECT_EQ(rig.panel[kPanelOverride], 0);
 }
 
 // Back in pattern mode after another mode, the pattern holds the service
@@ -169,17 +169,17 @@ TEST(PatternRoad, StartDelayAfterReturningToPatternMode) {
   Rig rig;
   rig.driver(1, 0);
   rig.frame(0.0F);
-  rig.key(8);  // to signal-code mode
+  rig.key(kKeySelectCode);  // to signal-code mode
   rig.frame(0.0F);
-  rig.keyUp(8);
+  rig.keyUp(kKeySelectCode);
   rig.frame(0.0F);
   ASSERT_EQ(rig.c().activeMode, kCodeMode);
-  rig.beacon(6, 0, 0.0F, 600045);
+  rig.beacon(kBeaconRestriction1, 0, 0.0F, 600045);
   EXPECT_EQ(rig.c().slotTargetSpeed[0][1], 120.0);
 
-  rig.key(9);  // back to pattern mode
+  rig.key(kKeySelectPattern);  // back to pattern mode
   rig.frame(0.0F);
-  rig.keyUp(9);
+  rig.keyUp(kKeySelectPattern);
   ASSERT_EQ(rig.c().activeMode, kPatternMode);
   int braked = 0;
   for (int i = 0; i < 80; ++i) {
@@ -201,13 +201,13 @@ TEST(PatternRoad, SteepGradientCurveNeverBrakes) {
   rig.driver(0, 3);
   rig.run(110.0F, 1000);
   const std::int32_t word = static_cast<std::int32_t>((255U << 23) | (250U));  // 1000 m
-  rig.beacon(3106, 0, 0.0F, word);
+  rig.beacon(kBeaconPacked1, 0, 0.0F, word);
   ASSERT_EQ(rig.c().slotGradient[0][1], 1275.0);
   for (int i = 0; i < 100; ++i) {
     rig.frame(110.0F);
     ASSERT_TRUE(std::isnan(rig.c().slotBrakeCurve[0][1])) << i;
     EXPECT_EQ(rig.out.brake, 0) << i;
-    EXPECT_EQ(rig.panel[3], 0) << i;
+    EXPECT_EQ(rig.panel[kPanelPatternApproach], 0) << i;
   }
 }
 

@@ -5,7 +5,7 @@
 #include <limits>
 #include <vector>
 
-#include "controller/numeric.h"
+#include "common/numeric.h"
 #include "rig.h"
 #include "section_fixture.h"
 #include "track/beacons.h"
@@ -20,7 +20,7 @@ TEST(SegmentBoundary, SetsTheCurrentSegmentOnBothChannelsOnlyWhileModesAreOn) {
   Rig rig;
   Controller& c = rig.c();
   c.segmentLengths = {Lists{40.0, 300.0}, Lists{40.0, 300.0}};
-  rig.beacon(5002, 0, 250.5F, 0);
+  rig.beacon(kBeaconSegmentBoundary, 0, 250.5F, 0);
   EXPECT_EQ(c.segmentLengths[0], (Lists{250.5, 300.0}));
   EXPECT_EQ(c.segmentLengths[1], (Lists{250.5, 300.0}));
   EXPECT_EQ(c.sectionDataValid, (ChannelPair{true, true}));
@@ -28,7 +28,7 @@ TEST(SegmentBoundary, SetsTheCurrentSegmentOnBothChannelsOnlyWhileModesAreOn) {
   Rig off;
   off.c().segmentLengths = {Lists{40.0, 300.0}, Lists{40.0, 300.0}};
   off.c().modesOn = false;
-  off.beacon(5002, 0, 250.5F, 0);
+  off.beacon(kBeaconSegmentBoundary, 0, 250.5F, 0);
   EXPECT_EQ(off.c().segmentLengths[0], (Lists{40.0, 300.0}));
   EXPECT_EQ(off.c().sectionDataValid, (ChannelPair{false, false}));
 }
@@ -37,12 +37,12 @@ TEST(SectionData, StandingTrainRestartsAndExtendsTheSegments) {
   Rig rig;
   Controller& c = rig.c();
   c.sections = {SectionPair{5.0, 6.0}};
-  rig.beacon(5101, 0, 350.0F, 0);  // word 0: the sections stay
+  rig.beacon(kBeaconSegmentRestart, 0, 350.0F, 0);  // word 0: the sections stay
   EXPECT_EQ(c.segmentLengths[1], (Lists{350.0}));
   EXPECT_EQ(c.sections, (Sections{{5.0, 6.0}}));
 
-  rig.beacon(5101, 0, 350.0F, 1);
-  rig.beacon(5102, 0, 800.0F, 1);
+  rig.beacon(kBeaconSegmentRestart, 0, 350.0F, 1);
+  rig.beacon(kBeaconSegmentAppend, 0, 800.0F, 1);
   EXPECT_EQ(c.segmentLengths[0], (Lists{350.0, 450.0}));
   EXPECT_EQ(c.segmentLengths[1], (Lists{350.0, 450.0}));
   EXPECT_EQ(c.sections, (Sections{{0.0, 350.0}, {350.0, 450.0}}));
@@ -64,7 +64,7 @@ TEST(SectionData, AppendedSegmentCoversWhatTheKnownOnesDoNot) {
   for (const Case& k : cases) {
     Rig rig;
     rig.c().segmentLengths = {k.known, k.known};
-    rig.beacon(5102, 0, k.value, 0);
+    rig.beacon(kBeaconSegmentAppend, 0, k.value, 0);
     Lists expected = k.known;
     expected.push_back(k.appended);
     EXPECT_EQ(rig.c().segmentLengths[0], expected) << k.value;
@@ -79,17 +79,17 @@ TEST(SectionData, MovingWithoutArmEnableOnlyRecordsSections) {
     c.segmentLengths = {Lists{100.0}, Lists{100.0}};
     c.authorityDistance = {200.0, 200.0};
     sectionFrame(rig, speed, 100);
-    rig.beacon(5100, 0, 0.0F, 900);
-    rig.beacon(5101, 0, 50.0F, 1);
-    rig.beacon(5102, 0, 400.0F, 1);
+    rig.beacon(kBeaconAuthority, 0, 0.0F, 900);
+    rig.beacon(kBeaconSegmentRestart, 0, 50.0F, 1);
+    rig.beacon(kBeaconSegmentAppend, 0, 400.0F, 1);
     EXPECT_EQ(c.authorityDistance, (ChannelDoubles{200.0, 200.0}));
     EXPECT_EQ(c.segmentLengths[0], (Lists{100.0}));
     EXPECT_EQ(c.segmentLengths[1], (Lists{100.0}));
     EXPECT_EQ(c.sections, (Sections{{100.0, 300.0}}));
 
     // With arm enable set the moving train takes the data.
-    rig.beacon(5001, 0, 0.0F, 0);
-    rig.beacon(5102, 0, 400.0F, 0);
+    rig.beacon(kBeaconSectionArmToggle, 0, 0.0F, 0);
+    rig.beacon(kBeaconSegmentAppend, 0, 400.0F, 0);
     EXPECT_EQ(c.segmentLengths[1], (Lists{100.0, 300.0}));
   }
 }
@@ -105,7 +105,7 @@ TEST(SectionData, AuthorityIsOnlyEverRaised) {
   for (const Case& k : cases) {
     Rig rig;
     rig.c().authorityDistance = {k.before, k.before};
-    rig.beacon(5100, 0, 0.0F, k.value);
+    rig.beacon(kBeaconAuthority, 0, 0.0F, k.value);
     EXPECT_EQ(rig.c().authorityDistance, (ChannelDoubles{k.after, k.after})) << k.before;
   }
 }
@@ -132,15 +132,15 @@ TEST(RestrictionEntry, BuiltInStepsAndCommittedWhileMoving) {
   EXPECT_EQ(c.entryCurve[1].size(), 2U) << "channel 1 holds no section data";
 
   // The pending values stay: a second commit adds the same entry again.
-  rig.beacon(5007, 0, 0.0F, 0);
+  rig.beacon(kBeaconRestrictionStep, 0, 0.0F, 0);
   ASSERT_EQ(c.entryCurve[0].size(), 4U);
   EXPECT_EQ(entry(c, 0, 3), got);
 
   // At a standstill the commit adds nothing; unknown sub-codes do nothing.
   rig.frame(0.0F);
-  rig.beacon(5007, 0, 0.0F, 0);
-  rig.beacon(5007, 0, 0.0F, 5);
-  rig.beacon(5007, 0, 0.0F, -11);
+  rig.beacon(kBeaconRestrictionStep, 0, 0.0F, 0);
+  rig.beacon(kBeaconRestrictionStep, 0, 0.0F, 5);
+  rig.beacon(kBeaconRestrictionStep, 0, 0.0F, -11);
   EXPECT_EQ(c.entryCurve[0].size(), 4U);
   EXPECT_EQ(rig.boundary().pending.speed, 60);
   EXPECT_EQ(rig.boundary().pending.distance, 300);
@@ -182,30 +182,30 @@ TEST(RestrictionEntry, UnpacksAndCapsAtTheLineMaximum) {
 TEST(SectionBeacons, TogglesAndSingleValues) {
   Rig rig;
   Controller& c = rig.c();
-  rig.beacon(5001, 0, 0.0F, 0);
-  rig.beacon(5003, 0, 0.0F, 0);
-  rig.beacon(5004, 0, 0.0F, 0);
+  rig.beacon(kBeaconSectionArmToggle, 0, 0.0F, 0);
+  rig.beacon(kBeaconSectionTimerToggle, 0, 0.0F, 0);
+  rig.beacon(kBeaconReverseRunToggle, 0, 0.0F, 0);
   EXPECT_TRUE(c.sectionArmEnable);
   EXPECT_TRUE(c.sectionTimerEnable);
   EXPECT_TRUE(c.reverseRunAllowed);
-  rig.beacon(5001, 0, 0.0F, 0);
+  rig.beacon(kBeaconSectionArmToggle, 0, 0.0F, 0);
   EXPECT_FALSE(c.sectionArmEnable);
 
   c.endTargetSpeed = {7, 7};
-  rig.beacon(5006, 2, 0.0F, 45);
+  rig.beacon(kBeaconEndTargetSpeed, 2, 0.0F, 45);
   EXPECT_EQ(c.endTargetSpeed, (ChannelInts{7, 7}));
-  rig.beacon(5006, 0, 0.0F, 45);
+  rig.beacon(kBeaconEndTargetSpeed, 0, 0.0F, 45);
   EXPECT_EQ(c.endTargetSpeed, (ChannelInts{45, 45}));
 
-  rig.beacon(5008, 0, 0.0F, 250);
+  rig.beacon(kBeaconCrossing, 0, 0.0F, 250);
   EXPECT_EQ(c.crossingDistances, (Lists{250.0, 250.0}));
-  rig.beacon(5110, 0, 0.0F, -5);
+  rig.beacon(kBeaconLeadSpeed, 0, 0.0F, -5);
   EXPECT_EQ(c.leadSpeed, -5);
 
   // The reverser and the mode do not matter to section beacons.
   rig.driver(0, 0, -1);
   c.activeMode = kCodeMode;
-  rig.beacon(5004, 0, 0.0F, 0);
+  rig.beacon(kBeaconReverseRunToggle, 0, 0.0F, 0);
   EXPECT_FALSE(c.reverseRunAllowed);
 }
 

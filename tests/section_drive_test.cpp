@@ -14,8 +14,8 @@ TEST(SectionDrive, EntersArmedSectionModeWithoutFault) {
   Rig rig;
   enterSectionMode(rig, 0.0F);
   rig.frame(0.0F, 0);
-  EXPECT_EQ(rig.panel[254], 3);
-  EXPECT_EQ(rig.panel[76], 0) << "no section alarm";
+  EXPECT_EQ(rig.panel[kPanelActiveMode], 3);
+  EXPECT_EQ(rig.panel[kPanelSectionAlarm], 0) << "no section alarm";
   EXPECT_EQ(rig.out.brake, 0);
 }
 
@@ -56,13 +56,13 @@ TEST(SectionDrive, EachCurveImposesItsNotch) {
     Rig rig;
     rig.driver(0, k.power, 1);
     enterSectionMode(rig, k.speed);
-    if (k.lowSpeedKey) rig.key(12);
+    if (k.lowSpeedKey) rig.key(kKeyLowSpeed);
     restriction(rig, k.lowSpeedKey ? 10 : 45, k.distance, 100);
     rig.frame(k.speed, 0);  // the update raises the demands
     rig.frame(k.speed, 0);  // the brake decision applies them
     EXPECT_EQ(rig.out.brake, k.brake) << k.distance;
     EXPECT_EQ(rig.out.power, k.brake == 0 ? k.power : 0) << k.distance;
-    EXPECT_EQ(rig.panel[78], k.warningLamp) << k.distance;
+    EXPECT_EQ(rig.panel[kPanelSectionWarning], k.warningLamp) << k.distance;
   }
 }
 
@@ -82,14 +82,14 @@ TEST(SectionDrive, StandstillHoldAtNotch4ReleasedByPower) {
 
 TEST(SectionDrive, MissingArmingIsAFaultWithAlarmAndEmergency) {
   Rig rig;
-  rig.beacon(5002, 0, 800.0F, 0);  // section data, but no arm enable
-  rig.key(7);
+  rig.beacon(kBeaconSegmentBoundary, 0, 800.0F, 0);  // section data, but no arm enable
+  rig.key(kKeySelectSection);
   rig.frame(30.0F);
-  rig.keyUp(7);
+  rig.keyUp(kKeySelectSection);
   rig.frame(30.0F);
   rig.frame(30.0F);
-  EXPECT_EQ(rig.panel[76], 1);
-  EXPECT_EQ(rig.panel[74], kSectionDisplayBlank);
+  EXPECT_EQ(rig.panel[kPanelSectionAlarm], 1);
+  EXPECT_EQ(rig.panel[kPanelSectionSpeed], kSectionDisplayBlank);
   EXPECT_EQ(rig.out.brake, kEmergency);
 }
 
@@ -117,8 +117,8 @@ TEST(SectionDrive, ApproachToTheEndOfAuthorityStopsShortOfIt) {
   EXPECT_FALSE(emergency) << "the service notches were enough";
   EXPECT_LE(lowest, 6) << "the lower notches take part";
   // The target distance shows what is left, within the last 100 m.
-  EXPECT_EQ(rig.panel[65], 0);
-  EXPECT_EQ(rig.panel[66], 0);
+  EXPECT_EQ(rig.panel[kPanelDistanceDigits], 0);
+  EXPECT_EQ(rig.panel[kPanelDistanceDigits + 1], 0);
 }
 
 }  // namespace

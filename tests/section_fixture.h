@@ -41,24 +41,24 @@ inline void addEntry(Controller& c, int k, double target, double distance, doubl
 // pattern mode. After the two frames both channels run armed in section mode.
 inline void enterSectionMode(Rig& rig, float speed, float clearM = 1000.0F,
                              std::int32_t authorityM = 5000) {
-  rig.beacon(5001, 0, 0.0F, 0);
-  rig.beacon(5101, 0, clearM, 1);
-  rig.beacon(5002, 0, clearM, 0);
-  rig.beacon(5100, 0, 0.0F, authorityM);
-  rig.signal(101);
-  rig.key(7);
+  rig.beacon(kBeaconSectionArmToggle, 0, 0.0F, 0);
+  rig.beacon(kBeaconSegmentRestart, 0, clearM, 1);
+  rig.beacon(kBeaconSegmentBoundary, 0, clearM, 0);
+  rig.beacon(kBeaconAuthority, 0, 0.0F, authorityM);
+  rig.signal(kAspectSegmentBase + 1);
+  rig.key(kKeySelectSection);
   rig.frame(speed, 0);
-  rig.keyUp(7);
+  rig.keyUp(kKeySelectSection);
   rig.frame(speed, 0);
 }
 
 // A 5007 restriction built in steps and committed (the last frame must have
 // been run at a speed other than 0).
 inline void restriction(Rig& rig, std::int32_t speed, std::int32_t distance, std::int32_t length) {
-  rig.beacon(5007, 0, 0.0F, speed * 10 + 1);
-  rig.beacon(5007, 0, 0.0F, distance * 10 + 2);
-  rig.beacon(5007, 0, 0.0F, length * 10 + 3);
-  rig.beacon(5007, 0, 0.0F, 0);
+  rig.beacon(kBeaconRestrictionStep, 0, 0.0F, speed * 10 + 1);
+  rig.beacon(kBeaconRestrictionStep, 0, 0.0F, distance * 10 + 2);
+  rig.beacon(kBeaconRestrictionStep, 0, 0.0F, length * 10 + 3);
+  rig.beacon(kBeaconRestrictionStep, 0, 0.0F, 0);
 }
 
 }  // namespace cabguard::test

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "patterns/curve.h"
+#include "common/curve.h"
 #include "patterns/section_curves.h"
 #include "rig.h"
 #include "section_fixture.h"

@@ -36,7 +36,7 @@ std::vector<FrameOut> drive(Rig& rig) {
   const auto record = [&] { trace.push_back({rig.out, rig.panel, rig.sound}); };
   rig.driver(0, 5);
   rig.frame(80.0F);
-  rig.beacon(6, 0, 0.0F, 400 * 1000 + 0);
+  rig.beacon(kBeaconRestriction1, 0, 0.0F, 400 * 1000 + 0);
   for (int i = 0; i < 250; ++i) {
     rig.frame(80.0F);
     record();

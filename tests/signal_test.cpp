@@ -44,7 +44,7 @@ TEST(SignalAspect, CodeValidityAndSegmentCodeOnBothChannels) {
 
 TEST(SignalAspect, EndTargetSpeedSurvivesInitialize) {
   Rig rig;
-  rig.signal(15);
+  rig.signal(kAspectCode5);
   rig.initialize();
   EXPECT_EQ(rig.c().endTargetSpeed[0], -1);
   EXPECT_EQ(rig.c().endTargetSpeed[1], -1);

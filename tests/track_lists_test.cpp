@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "controller/numeric.h"
+#include "common/numeric.h"
 #include "controller/section_sort.h"
 #include "rig.h"
 

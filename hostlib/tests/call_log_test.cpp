@@ -8,6 +8,8 @@
 #include <limits>
 #include <sstream>
 
+#include "common/protocol.h"
+
 namespace cabguard::host {
 namespace {
 
@@ -190,7 +192,7 @@ TEST(CallLogWriter, WritesWhatTheReaderGivesBack) {
   writer.elapse({1234.5, 88.25F, 1000, {0, 0, 0, 0, 0, 0}});
   writer.elapse({-0.0, -3.0F, -5, {1, 0, 0, 0, 0, -6}});
   writer.setBeaconData({6, -1, 80.7F, 600045});
-  writer.keyUp(2);
+  writer.keyUp(kKeyOverrideRelease);
   writer.doorClose();
   EXPECT_EQ(out.str(),
             "# run 1 second line\n"

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <limits>
 
+#include "common/protocol.h"
+
 namespace cabguard::sim {
 namespace {
 
@@ -29,9 +31,9 @@ std::vector<BeaconKind> makeKinds() {
                       field("gradient", 0, 45, 5, false, "gradient value at the stop point")},
                      false});
   };
-  stop(3, "signal stop point");
-  stop(4, "signal stop point, emergency when passed within 100 m");
-  stop(5, "signal stop point, emergency when passed within 100 m");
+  stop(kBeaconStopSignal, "signal stop point");
+  stop(kBeaconStopSignalNear, "signal stop point, emergency when passed within 100 m");
+  stop(kBeaconStopSignalNearB, "signal stop point, emergency when passed within 100 m");
   const auto limit = [&](std::int32_t type, const char* title) {
     kinds.push_back({type,
                      title,
@@ -39,11 +41,11 @@ std::vector<BeaconKind> makeKinds() {
                       field("at", 0, 2147482, 1, true, "metres to the start of the limit")},
                      false});
   };
-  limit(6, "speed restriction, pattern slot 1");
-  limit(8, "speed restriction, pattern slot 3");
-  limit(9, "speed restriction, pattern slot 2");
-  limit(10, "speed restriction, pattern slot 4");
-  limit(12, "line speed, pattern slot 5");
+  limit(kBeaconRestriction1, "speed restriction, pattern slot 1");
+  limit(kBeaconRestriction3, "speed restriction, pattern slot 3");
+  limit(kBeaconRestriction2, "speed restriction, pattern slot 2");
+  limit(kBeaconRestriction4, "speed restriction, pattern slot 4");
+  limit(kBeaconLineSpeed, "line speed, pattern slot 5");
   const auto packed = [&](std::int32_t type, const char* title) {
     kinds.push_back({type,
                      title,
@@ -53,39 +55,39 @@ std::vector<BeaconKind> makeKinds() {
                       field("gradient", -1280, 1275, 5, false, "gradient value")},
                      false});
   };
-  packed(3106, "packed speed restriction, pattern slot 1");
-  packed(3108, "packed speed restriction, pattern slot 3");
-  packed(3109, "packed speed restriction, pattern slot 2");
-  packed(3110, "packed speed restriction, pattern slot 4");
-  kinds.push_back({5006,
+  packed(kBeaconPacked1, "packed speed restriction, pattern slot 1");
+  packed(kBeaconPacked3, "packed speed restriction, pattern slot 3");
+  packed(kBeaconPacked2, "packed speed restriction, pattern slot 2");
+  packed(kBeaconPacked4, "packed speed restriction, pattern slot 4");
+  kinds.push_back({kBeaconEndTargetSpeed,
                    "end-of-authority speed shown (on aspect 0 only)",
                    {field("speed", kI32Min, kI32Max, 1, true, "speed shown, km/h")},
                    false});
   kinds.push_back(
-      {5007,
+      {kBeaconRestrictionStep,
        "section restriction, one value per beacon, committed by the last",
        {field("speed", 0, kStepValueMax, 1, false, "restriction speed, km/h (sub-code 1)"),
         field("start", 0, kStepValueMax, 1, false, "metres to its start (sub-code 2)"),
         field("length", 0, kStepValueMax, 1, false, "metres of its length (sub-code 3)"),
         flag("commit", "commit the restriction built so far (sub-code 0, train moving)")},
        true});
-  kinds.push_back({5008,
+  kinds.push_back({kBeaconCrossing,
                    "level crossing marker",
                    {field("crossing", kI32Min, kI32Max, 1, true, "metres to the crossing")},
                    false});
-  kinds.push_back({5100,
+  kinds.push_back({kBeaconAuthority,
                    "section authority",
                    {field("authority", kI32Min, kI32Max, 1, true, "free metres ahead")},
                    false});
-  kinds.push_back({5101,
+  kinds.push_back({kBeaconSegmentRestart,
                    "first segment ends at the beacon's distance",
                    {flag("section", "also record a track section for the panel")},
                    false});
-  kinds.push_back({5102,
+  kinds.push_back({kBeaconSegmentAppend,
                    "one more segment, ending at the beacon's distance",
                    {flag("section", "also record a track section for the panel")},
                    false});
-  kinds.push_back({5110,
+  kinds.push_back({kBeaconLeadSpeed,
                    "speed of the authority limit ahead",
                    {field("lead_speed", kI32Min, kI32Max, 1, true, "km/h")},
                    false});
@@ -166,32 +168,32 @@ EncodeResult encodeWord(std::int32_t type, const FieldValues& fields) {
 
   std::int64_t word = 0;
   switch (type) {
-    case 3:
-    case 4:
-    case 5:
+    case kBeaconStopSignal:
+    case kBeaconStopSignalNear:
+    case kBeaconStopSignalNearB:
       word = (get(fields, "release") != 0 ? 10 : 0) + get(fields, "gradient") / 5;
       break;
-    case 6:
-    case 8:
-    case 9:
-    case 10:
-    case 12:
+    case kBeaconRestriction1:
+    case kBeaconRestriction3:
+    case kBeaconRestriction2:
+    case kBeaconRestriction4:
+    case kBeaconLineSpeed:
       word = get(fields, "at") * 1000 + get(fields, "limit");
       break;
-    case 3106:
-    case 3108:
-    case 3109:
-    case 3110: {
+    case kBeaconPacked1:
+    case kBeaconPacked3:
+    case kBeaconPacked2:
+    case kBeaconPacked4: {
       const std::uint32_t bits = (static_cast<std::uint32_t>(get(fields, "gradient") / 5) << 23) |
                                  (static_cast<std::uint32_t>(get(fields, "limit") / 5) << 18) |
                                  (static_cast<std::uint32_t>(get(fields, "length") / 4) << 10) |
                                  static_cast<std::uint32_t>(get(fields, "at") / 4);
       return {static_cast<std::int32_t>(bits), {}};
     }
-    case 5006:
+    case kBeaconEndTargetSpeed:
       word = get(fields, "speed");
       break;
-    case 5007:
+    case kBeaconRestrictionStep:
       if (fields.count("speed")) word = get(fields, "speed") * 10 + 1;
       if (fields.count("start")) word = get(fields, "start") * 10 + 2;
       if (fields.count("length")) word = get(fields, "length") * 10 + 3;
@@ -202,17 +204,17 @@ EncodeResult encodeWord(std::int32_t type, const FieldValues& fields) {
         word = 0;
       }
       break;
-    case 5008:
+    case kBeaconCrossing:
       word = get(fields, "crossing");
       break;
-    case 5100:
+    case kBeaconAuthority:
       word = get(fields, "authority");
       break;
-    case 5101:
-    case 5102:
+    case kBeaconSegmentRestart:
+    case kBeaconSegmentAppend:
       word = get(fields, "section");
       break;
-    case 5110:
+    case kBeaconLeadSpeed:
       word = get(fields, "lead_speed");
       break;
     default:
@@ -227,24 +229,24 @@ EncodeResult encodeWord(std::int32_t type, const FieldValues& fields) {
 FieldValues decodeWord(std::int32_t type, std::int32_t word) {
   FieldValues v;
   switch (type) {
-    case 3:
-    case 4:
-    case 5:
+    case kBeaconStopSignal:
+    case kBeaconStopSignalNear:
+    case kBeaconStopSignalNearB:
       v["release"] = (word / 10 == 1) ? 1 : 0;
       v["gradient"] = static_cast<long>(word % 10) * 5;
       break;
-    case 6:
-    case 8:
-    case 9:
-    case 10:
-    case 12:
+    case kBeaconRestriction1:
+    case kBeaconRestriction3:
+    case kBeaconRestriction2:
+    case kBeaconRestriction4:
+    case kBeaconLineSpeed:
       v["limit"] = word % 1000;
       v["at"] = word / 1000;
       break;
-    case 3106:
-    case 3108:
-    case 3109:
-    case 3110: {
+    case kBeaconPacked1:
+    case kBeaconPacked3:
+    case kBeaconPacked2:
+    case kBeaconPacked4: {
       const auto bits = static_cast<std::uint32_t>(word);
       v["at"] = static_cast<std::int64_t>(bits & 0x3FFu) * 4;
       v["length"] = static_cast<std::int64_t>((bits >> 10) & 0xFFu) * 4;
@@ -252,10 +254,10 @@ FieldValues decodeWord(std::int32_t type, std::int32_t word) {
       v["gradient"] = static_cast<std::int64_t>(word >> 23) * 5;
       break;
     }
-    case 5006:
+    case kBeaconEndTargetSpeed:
       v["speed"] = word;
       break;
-    case 5007: {
+    case kBeaconRestrictionStep: {
       const std::int32_t r = word % 10;
       const std::int32_t q = word / 10;
       if (r == 0) v["commit"] = 1;
@@ -264,17 +266,17 @@ FieldValues decodeWord(std::int32_t type, std::int32_t word) {
       if (r == 3) v["length"] = q;
       break;
     }
-    case 5008:
+    case kBeaconCrossing:
       v["crossing"] = word;
       break;
-    case 5100:
+    case kBeaconAuthority:
       v["authority"] = word;
       break;
-    case 5101:
-    case 5102:
+    case kBeaconSegmentRestart:
+    case kBeaconSegmentAppend:
       v["section"] = word == 1 ? 1 : 0;
       break;
-    case 5110:
+    case kBeaconLeadSpeed:
       v["lead_speed"] = word;
       break;
     default:
@@ -288,15 +290,15 @@ std::string describeBeacon(std::int32_t type, std::int32_t aspect, float distanc
   const FieldValues v = decodeWord(type, word);
   const auto g = [&](const char* name) { return static_cast<long long>(get(v, name)); };
   switch (type) {
-    case 3:
-    case 4:
-    case 5: {
+    case kBeaconStopSignal:
+    case kBeaconStopSignalNear:
+    case kBeaconStopSignalNearB: {
       const std::int32_t t = word / 10;
       std::string text;
       if (proceedAspect(aspect)) {
         text = "proceed aspect: stop point out of reach";
         if (t == 1) text += ", slot 1 released";
-      } else if (type != 3 && distance < 100.0f) {
+      } else if (type != kBeaconStopSignal && distance < 100.0f) {
         text = format("stop aspect %d: signal within 100 m (%.1f m), emergency brake", aspect,
                       static_cast<double>(distance));
       } else {
@@ -304,65 +306,66 @@ std::string describeBeacon(std::int32_t type, std::int32_t aspect, float distanc
       }
       return text + format(", gradient %lld", g("gradient"));
     }
-    case 6:
-    case 8:
-    case 9:
-    case 10:
+    case kBeaconRestriction1:
+    case kBeaconRestriction3:
+    case kBeaconRestriction2:
+    case kBeaconRestriction4:
       return format("limit %lld km/h at %lld m, pattern slot %d", g("limit"), g("at"),
-                    type == 6   ? 1
-                    : type == 9 ? 2
-                    : type == 8 ? 3
-                                : 4);
-    case 12:
+                    type == kBeaconRestriction1   ? 1
+                    : type == kBeaconRestriction2 ? 2
+                    : type == kBeaconRestriction3 ? 3
+                                                  : 4);
+    case kBeaconLineSpeed:
       return format("line speed %lld km/h from %lld m", g("limit"), g("at"));
-    case 16:
-    case 18:
-    case 19:
-    case 20:
-      return format("releases pattern slot %d", type == 16   ? 1
-                                                : type == 19 ? 2
-                                                : type == 18 ? 3
-                                                             : 4);
-    case 21:
+    case kBeaconRelease1:
+    case kBeaconRelease3:
+    case kBeaconRelease2:
+    case kBeaconRelease4:
+      return format("releases pattern slot %d", type == kBeaconRelease1   ? 1
+                                                : type == kBeaconRelease2 ? 2
+                                                : type == kBeaconRelease3 ? 3
+                                                                          : 4);
+    case kBeaconTrainLength:
       return format("line speed 15 km/h, slot 7 length %d m", truncToInt(distance));
-    case 25:
+    case kBeaconPatternClear:
       return "track data withdrawn: all pattern targets back to the line maximum";
-    case 3106:
-    case 3108:
-    case 3109:
-    case 3110:
+    case kBeaconPacked1:
+    case kBeaconPacked3:
+    case kBeaconPacked2:
+    case kBeaconPacked4:
       return format("limit %lld km/h at %lld m for %lld m, gradient %lld, pattern slot %d",
                     g("limit"), g("at"), g("length"), g("gradient"),
-                    type == 3106   ? 1
-                    : type == 3109 ? 2
-                    : type == 3108 ? 3
-                                   : 4);
-    case 5001:
+                    type == kBeaconPacked1   ? 1
+                    : type == kBeaconPacked2 ? 2
+                    : type == kBeaconPacked3 ? 3
+                                             : 4);
+    case kBeaconSectionArmToggle:
       return "toggles section arming";
-    case 5002:
+    case kBeaconSegmentBoundary:
       return format("current segment ends %.1f m ahead", static_cast<double>(distance));
-    case 5003:
+    case kBeaconSectionTimerToggle:
       return "toggles the section arm timer";
-    case 5004:
+    case kBeaconReverseRunToggle:
       return "toggles reverse running in section mode";
-    case 5006:
+    case kBeaconEndTargetSpeed:
       return aspect == 0 ? format("end-of-authority speed shown: %lld km/h", g("speed"))
                          : format("ignored (aspect %d is not 0)", aspect);
-    case 5007:
+    case kBeaconRestrictionStep:
       if (v.count("commit")) return "commits the restriction built so far (when moving)";
       if (v.count("speed")) return format("restriction speed %lld km/h", g("speed"));
       if (v.count("start")) return format("restriction starts %lld m ahead", g("start"));
       if (v.count("length")) return format("restriction length %lld m", g("length"));
       return format("ignored (sub-code %d)", word % 10);
-    case 5008:
+    case kBeaconCrossing:
       return format("crossing %lld m ahead", g("crossing"));
-    case 5100:
+    case kBeaconAuthority:
       return format("authority %lld m", g("authority"));
-    case 5101:
-    case 5102:
-      return format("%s ends %d m ahead%s", type == 5101 ? "first segment" : "next segment",
+    case kBeaconSegmentRestart:
+    case kBeaconSegmentAppend:
+      return format("%s ends %d m ahead%s",
+                    type == kBeaconSegmentRestart ? "first segment" : "next segment",
                     truncToInt(distance), g("section") ? ", recorded as a section" : "");
-    case 5110:
+    case kBeaconLeadSpeed:
       return format("authority limit moves at %lld km/h", g("lead_speed"));
     default:
       return "no effect on the plug-in";

@@ -3,16 +3,14 @@
 #include <cmath>
 #include <cstdio>
 
+#include "common/protocol.h"
+
 namespace cabguard::sim {
 namespace {
 
-// Panel elements the causes are read from.
-constexpr int kPanelPatternNotReady = 7;
-constexpr int kPanelLowSpeed = 56;
-constexpr int kPanelCodeLampStop = 70;  // code 0 or 2
-constexpr int kPanelCodeLampThree = 71;
-constexpr int kPanelCodeLimit = 72;
-constexpr int kPanelSectionFault = 76;
+// The two code lamps: code 0 or 2, and code 3.
+constexpr int kPanelCodeLampStop = kPanelCodeLamps;
+constexpr int kPanelCodeLampThree = kPanelCodeLamps + 1;
 
 // The plug-in's own standstill: below 0.9 km/h for more than 3 s.
 constexpr double kStandstillSpeed = 0.9;
@@ -30,7 +28,7 @@ constexpr CodeLimit kCodeLimits[] = {{4, 15}, {5, 25},  {6, 45},   {7, 55},  {8,
 // The code behind the signal-code display and its lamps; -1 when none shows.
 std::int32_t shownCode(const std::int32_t* panel) {
   for (const CodeLimit& c : kCodeLimits) {
-    if (panel[kPanelCodeLimit] == c.kmh) return c.code;
+    if (panel[kPanelCodeSpeed] == c.kmh) return c.code;
   }
   if (panel[kPanelCodeLampThree] != 0) return 3;
   if (panel[kPanelCodeLampStop] != 0) return 0;
@@ -147,7 +145,7 @@ Cause CauseReader::classify(const FrameRow& row, std::int32_t mode) const {
       return {CauseKind::CodeLimit, shownCode(panel)};
     case 3:
       if (emergency) {
-        if (panel[kPanelSectionFault] == 0) return {CauseKind::SectionEmergencyCurve, 0};
+        if (panel[kPanelSectionAlarm] == 0) return {CauseKind::SectionEmergencyCurve, 0};
         if (rolledBack) return {CauseKind::SectionFault, 0};
         return {CauseKind::SectionFault, row.reverser == -1 ? 1 : 2};
       }

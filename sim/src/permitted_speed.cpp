@@ -7,6 +7,7 @@
 #include <set>
 
 #include "beacon_codec.h"
+#include "common/protocol.h"
 
 namespace cabguard::sim {
 namespace {
@@ -19,19 +20,19 @@ constexpr double kSectionSpeed = 120.0;
 // The pattern slot a restriction type writes and the one a release frees.
 std::optional<int> restrictionSlot(std::int32_t type) {
   switch (type) {
-    case 6:
-    case 3106:
+    case kBeaconRestriction1:
+    case kBeaconPacked1:
       return 1;
-    case 9:
-    case 3109:
+    case kBeaconRestriction2:
+    case kBeaconPacked2:
       return 2;
-    case 8:
-    case 3108:
+    case kBeaconRestriction3:
+    case kBeaconPacked3:
       return 3;
-    case 10:
-    case 3110:
+    case kBeaconRestriction4:
+    case kBeaconPacked4:
       return 4;
-    case 12:
+    case kBeaconLineSpeed:
       return 5;  // the line speed
     default:
       return std::nullopt;
@@ -40,13 +41,13 @@ std::optional<int> restrictionSlot(std::int32_t type) {
 
 std::optional<int> releasedSlot(std::int32_t type) {
   switch (type) {
-    case 16:
+    case kBeaconRelease1:
       return 1;
-    case 19:
+    case kBeaconRelease2:
       return 2;
-    case 18:
+    case kBeaconRelease3:
       return 3;
-    case 20:
+    case kBeaconRelease4:
       return 4;
     default:
       return std::nullopt;
@@ -63,7 +64,7 @@ bool staysAtStop(const Signal& s) {
 class Collector {
  public:
   void passBeacon(const Beacon& b) {
-    if (b.type == 25) {  // track data withdrawn: back to the line speed
+    if (b.type == kBeaconPatternClear) {  // track data withdrawn: back to the line speed
       for (int slot = 1; slot <= 4; ++slot)
         close(slot, b.position);
       return;
@@ -78,7 +79,7 @@ class Collector {
       SpeedLimit limit;
       limit.from = b.position + static_cast<double>(f.at("at"));
       limit.speed = static_cast<double>(f.at("limit"));
-      if (b.type >= 3106) {
+      if (b.type >= kBeaconPacked1) {
         limit.to = limit.from + static_cast<double>(f.at("length"));
       } else if (*slot != 5) {
         limit.to = limit.from + kSlotLength;
@@ -87,7 +88,7 @@ class Collector {
       limits_.push_back(limit);
       return;
     }
-    if (b.type == 5007) {
+    if (b.type == kBeaconRestrictionStep) {
       const FieldValues f = decodeWord(b.type, b.data);
       if (f.count("speed")) pendingSpeed_ = static_cast<double>(f.at("speed"));
       if (f.count("start")) pendingStart_ = static_cast<double>(f.at("start"));

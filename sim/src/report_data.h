@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/protocol.h"
 #include "permitted_speed.h"
 #include "scenario.h"
 #include "simulation.h"
@@ -17,10 +18,8 @@
 namespace cabguard::sim {
 
 // The panel and sound elements the plug-in writes, in index order.
-inline constexpr std::array<std::int32_t, 46> kReportPanel = {
-    2,  3,  4,  5,  6,  7,  8,  14, 15, 16, 17, 18, 28, 29, 30, 31, 32, 33, 34, 36, 37, 52, 53,
-    54, 56, 57, 58, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71, 72, 74, 76, 77, 78, 254};
-inline constexpr std::array<std::int32_t, 9> kReportSounds = {4, 5, 6, 25, 26, 27, 28, 29, 30};
+inline constexpr const auto& kReportPanel = kPanelElementsWritten;
+inline constexpr const auto& kReportSounds = kSoundElementsWritten;
 
 // An integer that holds for stretches of frames: the first frame of each
 // stretch and its value.

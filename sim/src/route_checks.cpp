@@ -5,7 +5,8 @@
 #include <cstdio>
 #include <set>
 
-#include "patterns/curve.h"
+#include "common/curve.h"
+#include "common/protocol.h"
 
 namespace cabguard::sim {
 namespace {
@@ -24,8 +25,6 @@ constexpr double kCurveMargin = 10.0;
 // emergency brake at once.
 constexpr float kEmergencyStopRange = 100.0f;
 
-constexpr std::int32_t kSectionKey = 7;
-
 bool isProceed(std::int32_t aspect) {
   return aspect != 0 && aspect < 10;
 }
@@ -38,8 +37,16 @@ std::int32_t truncateDistance(float x) {
 // Every type SetBeaconData does something with.
 bool beaconTypeUsed(std::int32_t type) {
   static const std::set<std::int32_t> used = {
-      3,    4,    5,    6,    8,    9,    10,   12,   16,   18,   19,   20,   21,   25,  3106,
-      3108, 3109, 3110, 5001, 5002, 5003, 5004, 5006, 5007, 5008, 5100, 5101, 5102, 5110};
+      kBeaconStopSignal,       kBeaconStopSignalNear,  kBeaconStopSignalNearB,
+      kBeaconRestriction1,     kBeaconRestriction3,    kBeaconRestriction2,
+      kBeaconRestriction4,     kBeaconLineSpeed,       kBeaconRelease1,
+      kBeaconRelease3,         kBeaconRelease2,        kBeaconRelease4,
+      kBeaconTrainLength,      kBeaconPatternClear,    kBeaconPacked1,
+      kBeaconPacked3,          kBeaconPacked2,         kBeaconPacked4,
+      kBeaconSectionArmToggle, kBeaconSegmentBoundary, kBeaconSectionTimerToggle,
+      kBeaconReverseRunToggle, kBeaconEndTargetSpeed,  kBeaconRestrictionStep,
+      kBeaconCrossing,         kBeaconAuthority,       kBeaconSegmentRestart,
+      kBeaconSegmentAppend,    kBeaconLeadSpeed};
   return used.count(type) != 0;
 }
 
@@ -185,7 +192,8 @@ class Checker {
     const Route& r = s_.route;
     std::vector<std::pair<std::string, std::optional<double>>> entries;
     for (const DriverEvent& e : s_.driver.events) {
-      if ((e.press && *e.press == kSectionKey) || (e.keyDown && *e.keyDown == kSectionKey)) {
+      if ((e.press && *e.press == kKeySelectSection) ||
+          (e.keyDown && *e.keyDown == kKeySelectSection)) {
         entries.emplace_back(e.pointer, e.position);
       }
     }
@@ -194,24 +202,25 @@ class Checker {
         return b.type == type && (!before || b.position <= *before);
       });
     };
-    if (entries.empty() && count(5001, std::nullopt) > 0 && count(5003, std::nullopt) > 0) {
+    if (entries.empty() && count(kBeaconSectionArmToggle, std::nullopt) > 0 &&
+        count(kBeaconSectionTimerToggle, std::nullopt) > 0) {
       entries.emplace_back("/route/beacons", std::nullopt);
     }
     for (const auto& [where, before] : entries) {
       const std::string place = before ? format(" by %.1f m", *before) : std::string();
       const char* how =
           where == "/route/beacons" ? "the arm timer (types 5001 and 5003)" : "the section key (7)";
-      if (count(5002, before) == 0) {
+      if (count(kBeaconSegmentBoundary, before) == 0) {
         warn(where, format("section mode is entered by %s with no segment data (a type 5002 "
                            "beacon)%s: the channels are at fault and brake at once",
                            how, place.c_str()));
       }
-      if (count(5001, before) == 0) {
+      if (count(kBeaconSectionArmToggle, before) == 0) {
         warn(where, format("section mode is entered by %s without arming (a type 5001 "
                            "beacon)%s: the channels are at fault and brake at once",
                            how, place.c_str()));
       }
-      if (count(5100, before) == 0) {
+      if (count(kBeaconAuthority, before) == 0) {
         warn(where, format("section mode is entered by %s with no authority (a type 5100 "
                            "beacon)%s: the end of authority is at the train",
                            how, place.c_str()));
@@ -269,34 +278,34 @@ std::optional<PatternTarget> patternTarget(std::int32_t type, std::int32_t aspec
                                            std::int32_t data, double patternSpeed) {
   PatternTarget t;
   switch (type) {
-    case 3:
-    case 4:
-    case 5: {
+    case kBeaconStopSignal:
+    case kBeaconStopSignalNear:
+    case kBeaconStopSignalNearB: {
       if (isProceed(aspect)) return std::nullopt;  // the stop point is out of reach
       std::int32_t stop = truncateDistance(distance);
-      if (type != 3 && distance < kEmergencyStopRange) stop = -1;
+      if (type != kBeaconStopSignal && distance < kEmergencyStopRange) stop = -1;
       t.speed = 0.0;
       t.distance = stop < kFarStop ? stop - 10.0 : kFarStop - 10.0;
       t.gradient = std::abs((data % 10) * 5);
-      t.emergency = stop < 0 && type != 3;
+      t.emergency = stop < 0 && type != kBeaconStopSignal;
       return t;
     }
-    case 6:
-    case 8:
-    case 9:
-    case 10:
-    case 12: {
+    case kBeaconRestriction1:
+    case kBeaconRestriction3:
+    case kBeaconRestriction2:
+    case kBeaconRestriction4:
+    case kBeaconLineSpeed: {
       const std::int32_t limit = data % 1000;
       t.speed = limit;
-      if (type == 12 && !(limit < patternSpeed)) t.speed = patternSpeed;
+      if (type == kBeaconLineSpeed && !(limit < patternSpeed)) t.speed = patternSpeed;
       const std::int32_t at = data / 1000;  // whole metres, as the plug-in divides
       t.distance = at - 10.0;
       return t;
     }
-    case 3106:
-    case 3108:
-    case 3109:
-    case 3110: {
+    case kBeaconPacked1:
+    case kBeaconPacked3:
+    case kBeaconPacked2:
+    case kBeaconPacked4: {
       const auto word = static_cast<std::uint32_t>(data);
       t.speed = static_cast<double>(((word >> 18U) & 0x1FU) * 5U);
       t.distance = static_cast<double>((word & 0x3FFU) * 4U) - 10.0;

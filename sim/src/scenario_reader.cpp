@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "beacon_codec.h"
+#include "common/protocol.h"
 #include "json_duplicates.h"
 
 namespace cabguard::sim {
@@ -98,7 +99,7 @@ void readBeacon(const Json& json, const std::string& pointer, std::vector<Beacon
   b.type = static_cast<std::int32_t>(*type);
 
   const BeaconKind* kind = findBeaconKind(b.type);
-  if (kind != nullptr && b.type == 5007 && obj.has("restriction")) {
+  if (kind != nullptr && b.type == kBeaconRestrictionStep && obj.has("restriction")) {
     const Json* r = obj.object("restriction", true);
     obj.finish();
     if (data) problems.push_back({pointer, "give either \"data\" or \"restriction\", not both"});
@@ -114,7 +115,7 @@ void readBeacon(const Json& json, const std::string& pointer, std::vector<Beacon
                                {"length", *length},
                                {"commit", 1}}) {
       Beacon step = b;
-      step.data = *encodeWord(5007, {{name, value}}).word;
+      step.data = *encodeWord(kBeaconRestrictionStep, {{name, value}}).word;
       out.push_back(step);
     }
     return;

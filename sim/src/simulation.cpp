@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "common/protocol.h"
 #include "driver.h"
 #include "physics.h"
 
@@ -89,14 +90,14 @@ class Loop {
       row.brake = out.brake;
       row.power = out.power;
       row.reverser = out.reverser;
-      row.mode = panel_[254];
-      row.approachLamp = panel_[3];
-      row.sectionSpeed = panel_[74];
+      row.mode = panel_[kPanelActiveMode];
+      row.approachLamp = panel_[kPanelPatternApproach];
+      row.sectionSpeed = panel_[kPanelSectionSpeed];
       for (std::size_t i = 0; i < 5; ++i)
-        row.digits[i] = panel_[65 + i];
-      row.codeBell = sound_[4];
-      row.patternBell = sound_[5];
-      row.sectionBell = sound_[6];
+        row.digits[i] = panel_[kPanelDistanceDigits + i];
+      row.codeBell = sound_[kSoundCodeBell];
+      row.patternBell = sound_[kSoundPatternBell];
+      row.sectionBell = sound_[kSoundSectionBell];
       row.panel = panel_;
       row.sound = sound_;
       for (FrameObserver* o : observers_)

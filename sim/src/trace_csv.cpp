@@ -3,19 +3,10 @@
 #include <cinttypes>
 #include <cstdlib>
 
+#include "common/protocol.h"
+
 namespace cabguard::sim {
 namespace {
-
-// Panel values that make a display show nothing.
-constexpr std::int32_t kBlankSpeedA = -10;
-constexpr std::int32_t kBlankSpeedB = -20;
-constexpr std::int32_t kBlankDigit = 10;
-
-// Sound commands of the host's sound array.
-constexpr std::int32_t kSoundStart = 1;
-constexpr std::int32_t kSoundNoCommand = 2;
-constexpr std::int32_t kSoundSilence = -10000;
-constexpr std::int32_t kSoundLoopOn = 0;
 
 void putSound(std::FILE* out, std::int32_t value) {
   switch (value) {
@@ -42,7 +33,7 @@ bool shownDistance(const std::array<std::int32_t, 5>& digits, std::int64_t& tent
   bool any = false;
   tenths = 0;
   for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (digits[i] == kBlankDigit) continue;
+    if (digits[i] == kDigitBlank) continue;
     any = true;
     tenths += digits[i] * kWeight[i];
   }
@@ -64,7 +55,7 @@ void TraceWriter::onFrame(const FrameRow& r) {
                r.reverser, r.mode);
   if (intervenes(r)) std::fprintf(out_, "%d", r.brake);
   std::fprintf(out_, ",%d,", r.approachLamp);
-  if (r.sectionSpeed != kBlankSpeedA && r.sectionSpeed != kBlankSpeedB) {
+  if (r.sectionSpeed != kCodeDisplayBlank && r.sectionSpeed != kSectionDisplayBlank) {
     std::fprintf(out_, "%d", r.sectionSpeed);
   }
   std::fputc(',', out_);

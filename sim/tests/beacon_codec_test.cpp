@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "common/protocol.h"
 #include "live_plugin.h"
 #include "track/beacons.h"
 
@@ -117,7 +118,7 @@ TEST(BeaconCodec, AgreesWithThePluginsPatternDecoding) {
   }
   // The stop beacon's gradient and release flag.
   const std::int32_t stop = *encodeWord(3, {{"release", 1}, {"gradient", 25}}).word;
-  const PatternRecords proceed = decodePatternBeacon(BeaconData{3, 3, 0.0f, stop});
+  const PatternRecords proceed = decodePatternBeacon(BeaconData{kBeaconStopSignal, 3, 0.0f, stop});
   ASSERT_EQ(proceed.count, 2);
   EXPECT_EQ(proceed.records[0].kind, 1);
   EXPECT_EQ(proceed.records[1].gradient, 25);
@@ -173,7 +174,7 @@ TEST(BeaconCodecAgainstPlugin, EncodedStopPointBrakesTheTrain) {
   test::LivePlugin plugin;
   plugin.frame(60.0f);
   const double beaconAt = plugin.position;
-  plugin.calls().setSignal(0);
+  plugin.calls().setSignal(kAspectNone);
   plugin.calls().setBeaconData({3, 0, 500.0f, *encodeWord(3, {{"gradient", 0}}).word});
   const double braked = plugin.runUntilBrake(60.0f, 8, 1000.0) - beaconAt;
   EXPECT_NEAR(braked, patternBrakePoint(60.0, 0.0, 500.0), 1.2);
@@ -186,18 +187,18 @@ TEST(BeaconCodecAgainstPlugin, EncodedSectionRestrictionBrakesAtItsCurve) {
   HostCalls& calls = plugin.calls();
   const float speed = 60.0f;
   plugin.frame(speed);
-  calls.setSignal(103);  // three segments clear
+  calls.setSignal(kAspectSegmentBase + 3);  // three segments clear
   calls.setBeaconData({5001, 0, 0.0f, 0});
   calls.setBeaconData({5002, 0, 3000.0f, 0});
   calls.setBeaconData({5102, 0, 6000.0f, 0});
   calls.setBeaconData({5102, 0, 9000.0f, 0});
   calls.setBeaconData({5100, 0, 0.0f, *encodeWord(5100, {{"authority", 5000}}).word});
-  calls.keyDown(7);
+  calls.keyDown(kKeySelectSection);
   plugin.frame(speed);
-  calls.keyUp(7);
+  calls.keyUp(kKeySelectSection);
   for (int i = 0; i < 5; ++i)
     plugin.frame(speed);
-  ASSERT_EQ(plugin.panel[254], 3);
+  ASSERT_EQ(plugin.panel[kPanelActiveMode], 3);
   const double beaconAt = plugin.position;
   for (const auto& [name, value] :
        {std::pair<const char*, int>{"speed", 30}, {"start", 500}, {"length", 100}, {"commit", 1}}) {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "common/protocol.h"
 #include "report_html.h"
 #include "sim_fixture.h"
 
@@ -71,12 +72,12 @@ std::vector<FrameRow> sampleRows(Host& host, std::vector<Host>& copies, bool uni
     r.power = n < 220 ? 2 : 0;
     r.driverPower = n < 240 ? 2 : 0;
     r.reverser = 1;
-    host.panel[3] = (n / 17) % 2;
-    host.panel[74] = n < 100 ? -10 : 45 - n / 40;
-    host.panel[65] = n % 10;
-    host.panel[254] = n < 30 ? 0 : 3;
-    host.sound[6] = n % 53 == 0 ? 1 : 2;
-    host.sound[30] = n > 300 ? 0 : -10000;
+    host.panel[kPanelPatternApproach] = (n / 17) % 2;
+    host.panel[kPanelSectionSpeed] = n < 100 ? -10 : 45 - n / 40;
+    host.panel[kPanelDistanceDigits] = n % 10;
+    host.panel[kPanelActiveMode] = n < 30 ? 0 : 3;
+    host.sound[kSoundSectionBell] = n % 53 == 0 ? 1 : 2;
+    host.sound[kSoundEmergencyAlarm] = n > 300 ? 0 : -10000;
     copies.push_back(host);
     r.panel = copies.back().panel;
     r.sound = copies.back().sound;
@@ -120,12 +121,13 @@ TEST(ReportData, DecodesToTheFramesItWasMadeFrom) {
       EXPECT_NEAR(v[i], rows[i].speed, 0.5e-3);
       EXPECT_EQ(brake[i], rows[i].brake);
       EXPECT_EQ(driverPower[i], rows[i].driverPower);
-      EXPECT_EQ(lamp[i], copies[i].panel[3]);
-      EXPECT_EQ(display[i], copies[i].panel[74]);
-      EXPECT_EQ(mode[i], copies[i].panel[254]);
-      EXPECT_EQ(bell[i], copies[i].sound[6]);
-      EXPECT_EQ(alarm[i], copies[i].sound[30]);
-      EXPECT_EQ(report.frames.panel[1].at(static_cast<std::uint32_t>(i)), copies[i].panel[3]);
+      EXPECT_EQ(lamp[i], copies[i].panel[kPanelPatternApproach]);
+      EXPECT_EQ(display[i], copies[i].panel[kPanelSectionSpeed]);
+      EXPECT_EQ(mode[i], copies[i].panel[kPanelActiveMode]);
+      EXPECT_EQ(bell[i], copies[i].sound[kSoundSectionBell]);
+      EXPECT_EQ(alarm[i], copies[i].sound[kSoundEmergencyAlarm]);
+      EXPECT_EQ(report.frames.panel[1].at(static_cast<std::uint32_t>(i)),
+                copies[i].panel[kPanelPatternApproach]);
     }
     // Only changes are kept: the mode changes once.
     EXPECT_EQ(steps["p254"].size(), 4u);
@@ -142,7 +144,7 @@ TEST(ReportData, AnHourOfDrivingStaysAFewMegabytes) {
     r.time = static_cast<double>(n) / 60.0;
     r.position = n * 90.0 / 3.6 / 60.0;
     r.speed = 90.0f;
-    host.panel[3] = (n / 60) % 2;
+    host.panel[kPanelPatternApproach] = (n / 60) % 2;
     r.panel = host.panel;
     r.sound = host.sound;
     report.frames.add(r);

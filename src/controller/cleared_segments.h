@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "controller/numeric.h"
+#include "common/numeric.h"
 
 namespace cabguard {
 

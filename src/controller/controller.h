@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/protocol.h"
 #include "plugin/host_records.h"
 
 namespace cabguard {
@@ -63,12 +64,6 @@ enum SoundIndex : int {
   kSoundRequestCount = 28,
 };
 
-// Sound-request values.
-inline constexpr std::int32_t kSoundStart = 1;
-inline constexpr std::int32_t kSoundNoCommand = 2;
-inline constexpr std::int32_t kSoundSilence = -10000;
-inline constexpr std::int32_t kSoundLoopOn = 0;
-
 // Operating modes of a channel.
 enum Mode : std::int32_t {
   kPatternMode = 0,
@@ -76,11 +71,6 @@ enum Mode : std::int32_t {
   kRestrictedMode = 2,
   kSectionMode = 3,
 };
-
-// Speed display blanks and the distance digit that shows nothing.
-inline constexpr std::int32_t kCodeDisplayBlank = -10;
-inline constexpr std::int32_t kSectionDisplayBlank = -20;
-inline constexpr std::int32_t kDigitBlank = 10;
 
 // A pattern record as the beacon dispatch hands it to the pattern track data.
 struct PatternRecord {
@@ -331,16 +321,5 @@ class Controller {
   VehicleState unboundState_{};
   Handles unboundHandles_{};
 };
-
-}  // namespace cabguard
-
-namespace cabguard {
-
-// The panel and sound elements that writeOutputs writes in every frame; every
-// other element of the host's arrays is left as the host put it.
-inline constexpr std::array<int, 46> kPanelElementsWritten{
-    2,  3,  4,  5,  6,  7,  8,  14, 15, 16, 17, 18, 28, 29, 30, 31, 32, 33, 34, 36, 37, 52, 53,
-    54, 56, 57, 58, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71, 72, 74, 76, 77, 78, 254};
-inline constexpr std::array<int, 9> kSoundElementsWritten{4, 5, 6, 25, 26, 27, 28, 29, 30};
 
 }  // namespace cabguard

@@ -82,59 +82,57 @@ void Controller::writeOutputs(std::int32_t* panel, std::int32_t* sound, bool spd
 
 void Controller::writePanel(std::int32_t* panel, bool spd5k) const {
   const bool codeModes = activeMode == kCodeMode || activeMode == kRestrictedMode;
-  panel[2] = patternOnLamp;
-  panel[3] = patternApproachLamp;
-  panel[4] = overrideLamp;
-  panel[5] = patternBrakeLamp;
-  panel[6] = trackDataLamp;
-  panel[7] = patternNotReadyLamp;
-  panel[8] = patternEmergencyLamp;
-  // Target-distance bars: the nearest 200 m on element 14, the farthest on 18.
-  panel[14] = distanceBars[4];
-  panel[15] = distanceBars[3];
-  panel[16] = distanceBars[2];
-  panel[17] = distanceBars[1];
-  panel[18] = distanceBars[0];
-  panel[28] = distanceBars[10];
-  panel[29] = sectionModeDisplay;
-  panel[30] = 0;
-  panel[31] = crossingMarkers[0];
-  panel[32] = crossingMarkers[1];
-  panel[33] = crossingMarkers[2];
-  panel[34] = crossingMarkers[3];
-  panel[36] = lampIf(codeModes);
-  panel[37] = lampIf(activeMode == kSectionMode);
-  panel[52] = codeModeLamp;
-  panel[53] = modesCutOutKey ? 0 : codeModeActive;
-  panel[54] = modesCutOutKey ? 0 : restrictedModeActive;
-  panel[56] = modesCutOutKey ? 0 : lowSpeedLamp;
-  panel[57] = codeServiceLamp;
-  panel[58] = codeEmergencyLamp;
-  panel[59] = lampIf(modesCutOutKey && codeModes);
+  panel[kPanelPatternOn] = patternOnLamp;
+  panel[kPanelPatternApproach] = patternApproachLamp;
+  panel[kPanelOverride] = overrideLamp;
+  panel[kPanelPatternBrake] = patternBrakeLamp;
+  panel[kPanelTrackData] = trackDataLamp;
+  panel[kPanelPatternNotReady] = patternNotReadyLamp;
+  panel[kPanelPatternEmergency] = patternEmergencyLamp;
+  // Target-distance bars: the nearest 200 m (distanceBars[4]) on the first
+  // element, the farthest on the fifth.
   for (int i = 0; i < 5; ++i)
-    panel[60 + i] = distanceBars[5 + i];
+    panel[kPanelTargetBars + i] = distanceBars[4 - i];
+  panel[kPanelStopDistanceBar] = distanceBars[10];
+  panel[kPanelSectionModeDisplay] = sectionModeDisplay;
+  // Nothing drives this element; it is held dark so that it never shows what
+  // the host left in it.
+  panel[kPanelDark] = 0;
+  for (int i = 0; i < 4; ++i)
+    panel[kPanelCrossingMarkers + i] = crossingMarkers[i];
+  panel[kPanelCodeModes] = lampIf(codeModes);
+  panel[kPanelSectionModeOn] = lampIf(activeMode == kSectionMode);
+  panel[kPanelCodeModeLamp] = codeModeLamp;
+  panel[kPanelCodeModeActive] = modesCutOutKey ? 0 : codeModeActive;
+  panel[kPanelRestrictedModeActive] = modesCutOutKey ? 0 : restrictedModeActive;
+  panel[kPanelLowSpeed] = modesCutOutKey ? 0 : lowSpeedLamp;
+  panel[kPanelCodeService] = codeServiceLamp;
+  panel[kPanelCodeEmergency] = codeEmergencyLamp;
+  panel[kPanelModesCutOut] = lampIf(modesCutOutKey && codeModes);
   for (int i = 0; i < 5; ++i)
-    panel[65 + i] = distanceDigits[i];
-  panel[70] = codeLamps[0];
-  panel[71] = codeLamps[1];
-  panel[72] = roundSpeed5k(codeSpeedDisplay, spd5k);
-  panel[74] = sectionSpeedDisplay;
-  panel[76] = sectionAlarm;
-  panel[77] = lampIf(sectionSpeedDisplay == 0);
-  panel[78] = sectionWarningLamp;
-  panel[254] = activeMode;
+    panel[kPanelSectionBars + i] = distanceBars[5 + i];
+  for (int i = 0; i < 5; ++i)
+    panel[kPanelDistanceDigits + i] = distanceDigits[i];
+  panel[kPanelCodeLamps] = codeLamps[0];
+  panel[kPanelCodeLamps + 1] = codeLamps[1];
+  panel[kPanelCodeSpeed] = roundSpeed5k(codeSpeedDisplay, spd5k);
+  panel[kPanelSectionSpeed] = sectionSpeedDisplay;
+  panel[kPanelSectionAlarm] = sectionAlarm;
+  panel[kPanelSectionSpeedZero] = lampIf(sectionSpeedDisplay == 0);
+  panel[kPanelSectionWarning] = sectionWarningLamp;
+  panel[kPanelActiveMode] = activeMode;
 }
 
 void Controller::writeSound(std::int32_t* sound) const {
-  sound[4] = soundOutput[kCodeBell];
-  sound[5] = soundOutput[kPatternBell];
-  sound[6] = soundOutput[kSectionBell];
-  sound[25] = soundOutput[kSectionEntrySound];
-  sound[26] = soundOutput[kPatternEntrySound];
-  sound[27] = soundOutput[kRestrictedEntrySound];
-  sound[28] = soundOutput[kCodeEntrySound];
-  sound[29] = soundOutput[kDisagreementSound];
-  sound[30] = emergencyAlarmLoop;
+  sound[kSoundCodeBell] = soundOutput[kCodeBell];
+  sound[kSoundPatternBell] = soundOutput[kPatternBell];
+  sound[kSoundSectionBell] = soundOutput[kSectionBell];
+  sound[kSoundSectionEntry] = soundOutput[kSectionEntrySound];
+  sound[kSoundPatternEntry] = soundOutput[kPatternEntrySound];
+  sound[kSoundRestrictedEntry] = soundOutput[kRestrictedEntrySound];
+  sound[kSoundCodeEntry] = soundOutput[kCodeEntrySound];
+  sound[kSoundDisagreement] = soundOutput[kDisagreementSound];
+  sound[kSoundEmergencyAlarm] = emergencyAlarmLoop;
 }
 
 }  // namespace cabguard

@@ -5,9 +5,9 @@
 // update.
 #include <array>
 
+#include "common/numeric.h"
 #include "controller/cleared_segments.h"
 #include "controller/controller.h"
-#include "controller/numeric.h"
 
 namespace cabguard {
 

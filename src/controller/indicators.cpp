@@ -1,9 +1,9 @@
 // Lamps, timers, the signal-code display and standstill detection.
 #include <cmath>
 
+#include "common/numeric.h"
 #include "controller/bells.h"
 #include "controller/controller.h"
-#include "controller/numeric.h"
 
 namespace cabguard {
 

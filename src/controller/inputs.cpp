@@ -1,9 +1,9 @@
 // Inputs, and the combination of both channels into the brake permits: a
 // demand of the active mode counts when either channel raises it, and only
 // while that mode's equipment is switched in.
+#include "common/numeric.h"
 #include "controller/bells.h"
 #include "controller/controller.h"
-#include "controller/numeric.h"
 
 namespace cabguard {
 

@@ -6,32 +6,32 @@ namespace cabguard {
 
 void Controller::keyDown(std::int32_t key) {
   switch (key) {
-    case 3:
+    case kKeyPatternRelease:
       releaseKeyA = true;
       releaseKeyB = true;
       break;
-    case 7:
+    case kKeySelectSection:
       selectSectionKey = true;
       break;
-    case 8:
+    case kKeySelectCode:
       selectCodeKey = true;
       break;
-    case 9:
+    case kKeySelectPattern:
       selectPatternKey = true;
       break;
-    case 10:
+    case kKeySelectRestricted:
       selectRestrictedKey = true;
       break;
-    case 12:
+    case kKeyLowSpeed:
       lowSpeedKey = !lowSpeedKey;
       break;
-    case 13:
+    case kKeyModesCutOut:
       modesCutOutKey = !modesCutOutKey;
       break;
-    case 14:
+    case kKeyOverride:
       overrideKey = true;
       break;
-    case 15:
+    case kKeyPatternCutOut:
       patternCutOutKey = !patternCutOutKey;
       break;
     default:
@@ -41,24 +41,24 @@ void Controller::keyDown(std::int32_t key) {
 
 void Controller::keyUp(std::int32_t key) {
   switch (key) {
-    case 2:  // the override button is also released through key 2
-    case 14:
+    case kKeyOverrideRelease:  // a second way to release the override button
+    case kKeyOverride:
       overrideKey = false;
       break;
-    case 3:
+    case kKeyPatternRelease:
       releaseKeyA = false;
       releaseKeyB = false;
       break;
-    case 7:
+    case kKeySelectSection:
       selectSectionKey = false;
       break;
-    case 8:
+    case kKeySelectCode:
       selectCodeKey = false;
       break;
-    case 9:
+    case kKeySelectPattern:
       selectPatternKey = false;
       break;
-    case 10:
+    case kKeySelectRestricted:
       selectRestrictedKey = false;
       break;
     default:  // the switches do nothing on release

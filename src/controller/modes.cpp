@@ -2,8 +2,8 @@
 // update, the transitions) and the commit of channel 0's mode.
 #include <initializer_list>
 
+#include "common/numeric.h"
 #include "controller/controller.h"
-#include "controller/numeric.h"
 
 namespace cabguard {
 

@@ -3,8 +3,8 @@
 // in every frame, whatever the mode.
 #include <optional>
 
+#include "common/numeric.h"
 #include "controller/controller.h"
-#include "controller/numeric.h"
 #include "controller/section_sort.h"
 
 namespace cabguard {

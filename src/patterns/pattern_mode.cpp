@@ -1,7 +1,7 @@
 // Pattern-mode braking curves: every slot's brake and warning curve, the
 // latched service-brake demand, the approach lamp and bell, and the releases.
+#include "common/curve.h"
 #include "controller/controller.h"
-#include "patterns/curve.h"
 
 namespace cabguard {
 

@@ -3,8 +3,8 @@
 // each with its own reaction time.
 #pragma once
 
+#include "common/curve.h"
 #include "controller/controller.h"
-#include "patterns/curve.h"
 
 namespace cabguard {
 

@@ -2,10 +2,10 @@
 // restriction entries, supervised by seven curves from the brake figures.
 #include <cmath>
 
+#include "common/curve.h"
+#include "common/numeric.h"
 #include "controller/cleared_segments.h"
 #include "controller/controller.h"
-#include "controller/numeric.h"
-#include "patterns/curve.h"
 #include "patterns/section_curves.h"
 
 namespace cabguard {

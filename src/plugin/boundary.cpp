@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "controller/numeric.h"
+#include "common/numeric.h"
 #include "settings/settings.h"
 
 namespace cabguard {

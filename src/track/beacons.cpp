@@ -2,7 +2,7 @@
 // group; a type belongs to at most one of them.
 #include "track/beacons.h"
 
-#include "controller/numeric.h"
+#include "common/numeric.h"
 
 namespace cabguard {
 

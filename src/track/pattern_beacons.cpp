@@ -62,56 +62,56 @@ PatternRecords decodePatternBeacon(const BeaconData& beacon) {
   PatternRecords out;
   const std::int32_t d = beacon.data;
   switch (beacon.type) {
-    case 3:
+    case kBeaconStopSignal:
       decodeStop(out, beacon, false);
       break;
-    case 4:
-    case 5:
+    case kBeaconStopSignalNear:
+    case kBeaconStopSignalNearB:
       decodeStop(out, beacon, true);
       break;
-    case 6:
+    case kBeaconRestriction1:
       add(out, restriction(1, d));
       break;
-    case 8:
+    case kBeaconRestriction3:
       add(out, restriction(3, d));
       break;
-    case 9:
+    case kBeaconRestriction2:
       add(out, restriction(2, d));
       break;
-    case 10:
+    case kBeaconRestriction4:
       add(out, restriction(4, d));
       break;
-    case 12:
+    case kBeaconLineSpeed:
       add(out, restriction(5, d));
       break;
-    case 16:
+    case kBeaconRelease1:
       add(out, release(1));
       break;
-    case 18:
+    case kBeaconRelease3:
       add(out, release(3));
       break;
-    case 19:
+    case kBeaconRelease2:
       add(out, release(2));
       break;
-    case 20:
+    case kBeaconRelease4:
       add(out, release(4));
       break;
-    case 21:
+    case kBeaconTrainLength:
       add(out, PatternRecord{7, 0, truncDistance(beacon.distance), 0, 0});
       break;
-    case 25:
+    case kBeaconPatternClear:
       add(out, PatternRecord{10, 0, 0, 0, 0});
       break;
-    case 3106:
+    case kBeaconPacked1:
       add(out, packed(1, d));
       break;
-    case 3108:
+    case kBeaconPacked3:
       add(out, packed(3, d));
       break;
-    case 3109:
+    case kBeaconPacked2:
       add(out, packed(2, d));
       break;
-    case 3110:
+    case kBeaconPacked4:
       add(out, packed(4, d));
       break;
     default:

@@ -1,6 +1,6 @@
 // Section beacons (types 5001 to 5110): toggles, single values and the
 // section-data operations; handled whatever the reverser and the mode.
-#include "controller/numeric.h"
+#include "common/numeric.h"
 #include "track/beacons.h"
 
 namespace cabguard {
@@ -21,16 +21,16 @@ void takeRestrictionStep(Controller& controller, std::int32_t data, float curren
   const std::int32_t subCode = modInt32(data, 10);
   const std::int32_t value = divInt32(data, 10);
   switch (subCode) {
-    case 0:
+    case kStepCommit:
       if (currentSpeed != 0.0F) controller.addRestrictionEntry(packRestrictionEntry(pending));
       break;
-    case 1:
+    case kStepSpeed:
       pending.speed = value;
       break;
-    case 2:
+    case kStepDistance:
       pending.distance = value;
       break;
-    case 3:
+    case kStepLength:
       pending.length = value;
       break;
     default:
@@ -44,39 +44,39 @@ void dispatchSectionBeacon(Controller& controller, const BeaconData& beacon, flo
                            PendingEntry& pending) {
   const std::int32_t data = beacon.data;
   switch (beacon.type) {
-    case 5001:
+    case kBeaconSectionArmToggle:
       controller.sectionArmEnable = !controller.sectionArmEnable;
       break;
-    case 5002:
+    case kBeaconSegmentBoundary:
       controller.setSegmentBoundary(static_cast<double>(beacon.distance));
       break;
-    case 5003:
+    case kBeaconSectionTimerToggle:
       controller.sectionTimerEnable = !controller.sectionTimerEnable;
       break;
-    case 5004:
+    case kBeaconReverseRunToggle:
       controller.reverseRunAllowed = !controller.reverseRunAllowed;
       break;
-    case 5006:
+    case kBeaconEndTargetSpeed:
       if (beacon.aspect == 0) controller.endTargetSpeed = {data, data};
       break;
-    case 5007:
+    case kBeaconRestrictionStep:
       takeRestrictionStep(controller, data, currentSpeed, pending);
       break;
-    case 5008:
+    case kBeaconCrossing:
       // Each crossing beacon gives two equal marker distances.
       controller.crossingDistances.push_back(static_cast<double>(data));
       controller.crossingDistances.push_back(static_cast<double>(data));
       break;
-    case 5100:
+    case kBeaconAuthority:
       controller.takeSectionData(data, 0, 0);
       break;
-    case 5101:
+    case kBeaconSegmentRestart:
       controller.takeSectionData(truncDistance(beacon.distance), 1, data);
       break;
-    case 5102:
+    case kBeaconSegmentAppend:
       controller.takeSectionData(truncDistance(beacon.distance), 2, data);
       break;
-    case 5110:
+    case kBeaconLeadSpeed:
       controller.leadSpeed = data;
       break;
     default:

@@ -1,7 +1,7 @@
 // Section track data: segment boundaries, authority, segment and section
 // lists, and restriction entries, written into both channels, channel 0 first.
+#include "common/numeric.h"
 #include "controller/controller.h"
-#include "controller/numeric.h"
 
 namespace cabguard {
 

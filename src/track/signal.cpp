@@ -9,28 +9,28 @@ namespace {
 // Code of an aspect; 0 when the aspect carries none. No aspect gives code 2.
 std::int32_t codeOfAspect(std::int32_t aspect) {
   switch (aspect) {
-    case 9:
+    case kAspectCode1:
       return 1;
-    case 10:
+    case kAspectCode3:
       return 3;
-    case 13:
+    case kAspectCode4:
       return 4;
-    case 15:
+    case kAspectCode5:
       return 5;
-    case 19:
+    case kAspectCode6:
       return 6;
-    case 21:
+    case kAspectCode7:
       return 7;
-    case 23:
+    case kAspectCode8:
       return 8;
-    case 25:
+    case kAspectCode9:
       return 9;
-    case 28:
+    case kAspectCode10:
       return 10;
-    case 30:
+    case kAspectCode11:
       return 11;
-    case 32:
-    case 34:
+    case kAspectCode12:
+    case kAspectCode12B:
       return 12;
     default:
       return 0;
@@ -41,7 +41,7 @@ std::int32_t codeOfAspect(std::int32_t aspect) {
 
 void Controller::applySignalAspect(std::int32_t aspect) {
   endTargetSpeed = {-1, -1};
-  signalSegmentCode = aspect > 100 ? aspect : 0;
+  signalSegmentCode = aspect > kAspectSegmentBase ? aspect : 0;
   const std::int32_t code = codeOfAspect(aspect);
   const bool valid = code != 0;
   signalCode = {code, code};

@@ -15,9 +15,12 @@
 #include <vector>
 
 #include "cabguard_version.h"
+#include "common/protocol.h"
 #include "plugin/host_records.h"
 
 namespace {
+
+using namespace cabguard;  // the protocol names
 
 int passed = 0;
 int failed = 0;
@@ -133,10 +136,8 @@ bool open(const std::string& dll, Plugin& p) {
 }
 
 constexpr std::int32_t kMarker = 0x5A5A5A5A;
-constexpr std::array<int, 46> kPanelWritten = {
-    2,  3,  4,  5,  6,  7,  8,  14, 15, 16, 17, 18, 28, 29, 30, 31, 32, 33, 34, 36, 37, 52, 53,
-    54, 56, 57, 58, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71, 72, 74, 76, 77, 78, 254};
-constexpr std::array<int, 9> kSoundWritten = {4, 5, 6, 25, 26, 27, 28, 29, 30};
+constexpr const auto& kPanelWritten = cabguard::kPanelElementsWritten;
+constexpr const auto& kSoundWritten = cabguard::kSoundElementsWritten;
 constexpr std::array<int, 21> kPanelLamps = {2,  3,  4,  5,  6,  7,  8,  36, 37, 52, 53,
                                              54, 56, 57, 58, 59, 70, 71, 77, 78, 30};
 
@@ -187,16 +188,18 @@ void checkTables(const Frame& f, const std::string& when) {
   }
   check(written, when + ": every listed panel and sound element is written");
   check(untouched, when + ": no unlisted panel or sound element is touched");
-  check(f.panel[30] == 0, when + ": panel 30 is 0");
+  check(f.panel[kPanelDark] == 0, when + ": panel 30 is 0");
   bool lamps = true;
   for (int i : kPanelLamps)
     lamps = lamps && (f.panel[i] == 0 || f.panel[i] == 1);
   check(lamps, when + ": lamps are 0 or 1");
-  check(f.panel[254] >= 0 && f.panel[254] <= 3, when + ": panel 254 is a mode 0..3");
+  check(f.panel[kPanelActiveMode] >= 0 && f.panel[kPanelActiveMode] <= 3,
+        when + ": panel 254 is a mode 0..3");
   bool sounds = true;
   for (int i : kSoundWritten) {
     const std::int32_t s = f.sound[i];
-    sounds = sounds && (s == 1 || s == 2 || s == 0 || s == -10000);
+    sounds = sounds &&
+             (s == kSoundStart || s == kSoundNoCommand || s == kSoundLoopOn || s == kSoundSilence);
   }
   check(sounds, when + ": sound elements hold 1, 2, 0 or -10000");
   check(f.out.fourth == 0, when + ": fourth handle field is 0");
@@ -218,7 +221,7 @@ void run(const Plugin& p, int lineSpeed) {
   Frame f = runFrame(p, 0.0F, t);
   check(f.out.brake == 0 && f.out.power == 3 && f.out.reverser == 1,
         "first frame passes the driver's notches (0, 3, 1)");
-  check(f.panel[2] == 1, "first frame: pattern-on lamp (panel 2) is lit");
+  check(f.panel[kPanelPatternOn] == 1, "first frame: pattern-on lamp (panel 2) is lit");
   checkTables(f, "first frame");
 
   // At 70 km/h a line speed of 60 brings the full service brake (the
@@ -245,7 +248,7 @@ void run(const Plugin& p, int lineSpeed) {
     p.keyDown(key);
     if (i % 2 == 1) p.keyUp(key);
     if (i == 3) p.setSignal(4);
-    if (i == 5) p.setBeaconData(BeaconData{6, 4, 50.0F, 600 * 1000 + 45});
+    if (i == 5) p.setBeaconData(BeaconData{kBeaconRestriction1, 4, 50.0F, 600 * 1000 + 45});
     if (i == 7) p.setBeaconData(BeaconData{-5, 0, -1.0F, -1});
     if (i == 9) p.setReverser(-1);
     p.hornBlow(1);
