@@ -93,27 +93,49 @@ bool sameBits(float a, float b) {
   return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
 }
 
+// Reads text as the call-log reader does, without its allocations: through
+// double, then rounded to T.
+template <typename T>
+bool readsBackAs(const char* first, const char* last, T& out) {
+  double d = 0.0;
+  const auto result = std::from_chars(first, last, d);
+  if (result.ec != std::errc() || result.ptr != last) return false;
+  if constexpr (std::is_same_v<T, float>) {
+    out = toFloat(d);
+  } else {
+    out = d;
+  }
+  return true;
+}
+
+char* copyText(const char* text, char* out) {
+  const std::size_t n = std::strlen(text);
+  std::memcpy(out, text, n);
+  return out + n;
+}
+
 // Shortest decimal that reads back to the same value; hexadecimal in the
 // rare case where reading through double then float would round twice.
+// Writes at most kFloatingMax characters.
+constexpr std::size_t kFloatingMax = 32;
 template <typename T>
-std::string formatFloating(T value) {
-  if (std::isnan(value)) return std::signbit(value) ? "-nan" : "nan";
-  if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
-  std::array<char, 64> buf{};
-  auto result = std::to_chars(buf.data(), buf.data() + buf.size(), value);
-  std::string text(buf.data(), result.ptr);
+char* formatFloating(T value, char* out) {
+  if (std::isnan(value)) return copyText(std::signbit(value) ? "-nan" : "nan", out);
+  if (std::isinf(value)) return copyText(value < 0 ? "-inf" : "inf", out);
+  char* const end = out + kFloatingMax;
+  auto result = std::to_chars(out, end, value);
   T back{};
-  bool ok = false;
-  if constexpr (std::is_same_v<T, float>) {
-    ok = parseFloat(text, back);
-  } else {
-    ok = parseDouble(text, back);
-  }
-  if (ok && sameBits(back, value)) return text;
-  result = std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::hex);
-  text.assign(buf.data(), result.ptr);
-  text.insert(text[0] == '-' ? 1 : 0, "0x");
-  return text;
+  if (readsBackAs(out, result.ptr, back) && sameBits(back, value)) return result.ptr;
+  char* p = out;
+  if (std::signbit(value)) *p++ = '-';
+  *p++ = '0';
+  *p++ = 'x';
+  result = std::to_chars(p, end, std::fabs(value), std::chars_format::hex);
+  return result.ptr;
+}
+
+char* formatInt(std::int32_t value, char* out) {
+  return std::to_chars(out, out + 11, value).ptr;
 }
 
 bool kindFromName(std::string_view name, CallKind& kind) {
@@ -224,11 +246,15 @@ LineKind parseCallLine(std::string_view line, Call& call, std::string& error) {
   return LineKind::Call;
 }
 
-std::string formatCall(const Call& call) {
-  std::string line = callName(call.kind);
-  auto add = [&line](const std::string& text) {
-    line += ' ';
-    line += text;
+std::size_t formatCallInto(const Call& call, char* out) {
+  char* p = copyText(callName(call.kind), out);
+  auto integer = [&p](std::int32_t v) {
+    *p++ = ' ';
+    p = formatInt(v, p);
+  };
+  auto floating = [&p](auto v) {
+    *p++ = ' ';
+    p = formatFloating(v, p);
   };
   switch (call.kind) {
     case CallKind::Load:
@@ -238,36 +264,44 @@ std::string formatCall(const Call& call) {
     case CallKind::DoorClose:
       break;
     case CallKind::SetVehicleSpec:
-      add(std::to_string(call.vehicle.brakeNotches));
-      add(std::to_string(call.vehicle.field1));
-      add(std::to_string(call.vehicle.field2));
-      add(std::to_string(call.vehicle.field3));
-      add(std::to_string(call.vehicle.field4));
+      integer(call.vehicle.brakeNotches);
+      integer(call.vehicle.field1);
+      integer(call.vehicle.field2);
+      integer(call.vehicle.field3);
+      integer(call.vehicle.field4);
       break;
     case CallKind::Elapse: {
-      add(formatFloating(call.state.location));
-      add(formatFloating(call.state.speed));
-      add(std::to_string(call.state.timeMs));
+      floating(call.state.location);
+      floating(call.state.speed);
+      integer(call.state.timeMs);
       bool anyOther = false;
       for (std::int32_t other : call.state.others)
         anyOther = anyOther || other != 0;
       if (anyOther) {
         for (std::int32_t other : call.state.others)
-          add(std::to_string(other));
+          integer(other);
       }
       break;
     }
     case CallKind::SetBeaconData:
-      add(std::to_string(call.beacon.type));
-      add(std::to_string(call.beacon.aspect));
-      add(formatFloating(call.beacon.distance));
-      add(std::to_string(call.beacon.data));
+      integer(call.beacon.type);
+      integer(call.beacon.aspect);
+      floating(call.beacon.distance);
+      integer(call.beacon.data);
       break;
     default:
-      add(std::to_string(call.value));
+      integer(call.value);
       break;
   }
-  return line;
+  return static_cast<std::size_t>(p - out);
+}
+
+static_assert(kCallLineMax >= 6 + 2 * (1 + kFloatingMax) + 7 * (1 + 11),
+              "room for Elapse with every field at its longest");
+
+std::string formatCall(const Call& call) {
+  char line[kCallLineMax];
+  return std::string(line, formatCallInto(call, line));
 }
 
 void CallLogWriter::write(const Call& call) {
@@ -300,6 +334,24 @@ void CallLogWriter::setBeaconData(const BeaconData& beacon) {
   call.kind = CallKind::SetBeaconData;
   call.beacon = beacon;
   write(call);
+}
+
+void CallLogWriter::hostArrays(const std::int32_t* panel, const std::int32_t* sound) {
+  char line[kResultsLineMax];
+  const std::size_t n = watch_.formatHostChanges(panel, sound, line);
+  if (n > 0) out_.write(line, static_cast<std::streamsize>(n)) << '\n';
+}
+
+void CallLogWriter::elapseResults(const Handles& handles, const std::int32_t* panel,
+                                  const std::int32_t* sound) {
+  char line[kResultsLineMax];
+  out_.write(line, static_cast<std::streamsize>(watch_.formatResults(handles, panel, sound, line)))
+      << '\n';
+}
+
+void CallLogWriter::versionResult(std::int32_t version) {
+  char line[kResultsLineMax];
+  out_.write(line, static_cast<std::streamsize>(formatVersionResult(version, line))) << '\n';
 }
 
 void CallLogWriter::simple(CallKind kind) {

@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "plugin/host_records.h"
+#include "results_line.h"
 
 namespace cabguard::host {
 
@@ -65,6 +66,13 @@ LineKind parseCallLine(std::string_view line, Call& call, std::string& error);
 // same call bit for bit (floats and doubles included).
 std::string formatCall(const Call& call);
 
+// The longest line formatCallInto writes: Elapse with a hexadecimal location
+// and speed and all six further fields.
+inline constexpr std::size_t kCallLineMax = 160;
+// The same line written into out (at least kCallLineMax characters, no
+// terminator added) without allocating; returns its length.
+std::size_t formatCallInto(const Call& call, char* out);
+
 // Writes calls to a stream, one line each, exactly as parseCallLine reads
 // them.
 class CallLogWriter {
@@ -92,11 +100,19 @@ class CallLogWriter {
   void setSignal(std::int32_t aspect) { withValue(CallKind::SetSignal, aspect); }
   void setBeaconData(const BeaconData& beacon);
 
+  // Results lines (results_line.h): before an Elapse, the host's own changes
+  // to its arrays; after it, what it returned and wrote; after a
+  // GetPluginVersion, the version.
+  void hostArrays(const std::int32_t* panel, const std::int32_t* sound);
+  void elapseResults(const Handles& handles, const std::int32_t* panel, const std::int32_t* sound);
+  void versionResult(std::int32_t version);
+
  private:
   void simple(CallKind kind);
   void withValue(CallKind kind, std::int32_t value);
 
   std::ostream& out_;
+  ArrayWatch watch_;
 };
 
 }  // namespace cabguard::host

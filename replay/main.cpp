@@ -1,7 +1,8 @@
 // cabguard-replay PLUGIN_DIR [LOG | -], --library PATH [LOG | -], or LOG
 // alone: makes the calls of a call log on the plug-in in PLUGIN_DIR, at PATH
 // (the library or its folder) or beside the replayer, and prints one line
-// per Elapse and GetPluginVersion.
+// per Elapse and GetPluginVersion; with --check, compares them with the
+// results lines of a recorded log instead.
 // The same source builds the Linux and the Windows program; their outputs for
 // one log are identical byte for byte.
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "cabguard_version.h"
 #include "call_executor.h"
 #include "call_log.h"
+#include "check.h"
 #include "nearest_name.h"
 #include "plugin_library.h"
 
@@ -32,9 +34,9 @@ constexpr int kExitFailure = 1;
 constexpr int kExitBadInput = 2;
 
 const char* const kUsage =
-    "usage: cabguard-replay PLUGIN_DIR [LOG | -]\n"
-    "       cabguard-replay --library PATH [LOG | -]\n"
-    "       cabguard-replay LOG\n";
+    "usage: cabguard-replay [--check] PLUGIN_DIR [LOG | -]\n"
+    "       cabguard-replay [--check] --library PATH [LOG | -]\n"
+    "       cabguard-replay [--check] LOG\n";
 const char* const kHelp =
     "\n"
     "Makes the calls of a call log (standard input without LOG, or with -) on\n"
@@ -43,11 +45,15 @@ const char* const kHelp =
     "alone, the plug-in beside cabguard-replay is loaded.\n"
     "\n"
     "  --library PATH  the plug-in to load: the library file or its folder\n"
+    "  --check         compare the outputs with the results lines of a recorded\n"
+    "                  log, print the first frame that differs, and nothing else\n"
     "  -h, --help      print this help and exit\n"
     "  --version       print the version and exit\n"
     "\n"
     "Exit status: 0 done, 1 the output could not be written, 2 bad command line,\n"
-    "log, folder or library (a malformed line is named with its number).\n";
+    "log, folder or library (a malformed line is named with its number).\n"
+    "With --check: 0 every recorded result agrees, 1 an output differs, 2 the log\n"
+    "has no results lines or is bad, or the command line, folder or library is.\n";
 
 int replay(const cabguard::host::PluginExports& exports, std::istream& in, const char* source) {
   cabguard::host::CallExecutor executor(exports);
@@ -91,6 +97,7 @@ int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   std::vector<std::string> operands;
   std::string libraryOption;
+  bool check = false;
   bool onlyOperands = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -102,6 +109,8 @@ int main(int argc, char** argv) {
         return kExitBadInput;
       }
       libraryOption = arg == "--library" ? argv[++i] : arg.substr(10);
+    } else if (arg == "--check") {
+      check = true;
     } else if (arg == "--") {
       onlyOperands = true;
     } else if (arg == "--help" || arg == "-h") {
@@ -113,7 +122,7 @@ int main(int argc, char** argv) {
       return 0;
     } else {
       const std::string near =
-          cabguard::host::nearestName(arg, {"--help", "--version", "--library"});
+          cabguard::host::nearestName(arg, {"--help", "--version", "--library", "--check"});
       std::fprintf(stderr, "cabguard-replay: unknown option '%s'%s\n%s", arg.c_str(),
                    near.empty() ? "" : (" (did you mean '" + near + "'?)").c_str(), kUsage);
       return kExitBadInput;
@@ -167,5 +176,6 @@ int main(int argc, char** argv) {
   static char outputBuffer[1 << 16];
   std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
   std::istream& in = fromStdin ? std::cin : static_cast<std::istream&>(file);
+  if (check) return cabguard::replay::checkRecording(library->exports(), in, source.c_str());
   return replay(library->exports(), in, source.c_str());
 }

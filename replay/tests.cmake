@@ -47,7 +47,7 @@ set(plugin_dir $<TARGET_FILE_DIR:cabguard>)
 set(logs ${CMAKE_CURRENT_SOURCE_DIR}/logs)
 add_replay_cli_test(usage 2 "usage: cabguard-replay")
 add_replay_cli_test(too_many 2 "usage: cabguard-replay" a b c)
-add_replay_cli_test(help 0 "usage: cabguard-replay PLUGIN_DIR.*--version" --help)
+add_replay_cli_test(help 0 "usage: cabguard-replay \\[--check\\] PLUGIN_DIR.*--check.*--version" --help)
 add_replay_cli_test(version 0 "^cabguard-replay ${PROJECT_VERSION}\n$" --version)
 add_replay_cli_test(unknown_option 2 "unknown option '--hepl' \\(did you mean '--help'\\?\\)"
                     --hepl)
@@ -64,3 +64,16 @@ add_replay_cli_test(library_file 0 "E [0-9]+ [0-9]+ -?[0-9]+ -?[0-9]+ [|]"
                     --library $<TARGET_FILE:cabguard> ${logs}/pattern/call.log)
 add_replay_cli_test(default_plugin 0 "E [0-9]+ [0-9]+ -?[0-9]+ -?[0-9]+ [|]" ${logs}/pattern/call.log)
 add_replay_cli_test(library_missing 2 "cannot load .*no-such.so" --library ${logs}/no-such.so -)
+
+# --check on a drive the emulator records, on this build and, with a cross
+# build, on the Windows one.
+add_test(NAME replay.check
+         COMMAND ${CMAKE_COMMAND} -DSIM=$<TARGET_FILE:cabguard-sim>
+                 -DREPLAY=$<TARGET_FILE:cabguard-replay> -DPLUGIN=$<TARGET_FILE:cabguard>
+                 -DSCENARIO=${PROJECT_SOURCE_DIR}/sim/examples/pattern_stop/pattern_stop.json
+                 -DWORK=${CMAKE_CURRENT_BINARY_DIR}/work/check
+                 -DWIN_BUILD_DIR=${CABGUARD_WIN_BUILD_DIR}
+                 -P ${CMAKE_CURRENT_SOURCE_DIR}/check_log.cmake)
+if(CABGUARD_WIN_BUILD_DIR)
+  set_tests_properties(replay.check PROPERTIES RESOURCE_LOCK cabguard_wineprefix)
+endif()

@@ -90,7 +90,9 @@ void HostCalls::load() {
 }
 std::int32_t HostCalls::getPluginVersion() {
   if (rec_) rec_->getPluginVersion();
-  return e_.getPluginVersion();
+  const std::int32_t version = e_.getPluginVersion();
+  if (rec_) rec_->versionResult(version);
+  return version;
 }
 void HostCalls::setVehicleSpec(const VehicleSpec& vehicle) {
   if (rec_) rec_->setVehicleSpec(vehicle);
@@ -101,8 +103,12 @@ void HostCalls::initialize(std::int32_t brakeState) {
   e_.initialize(brakeState);
 }
 Handles HostCalls::elapse(const VehicleState& state, std::int32_t* panel, std::int32_t* sound) {
-  if (rec_) rec_->elapse(state);
-  return e_.elapse(state, panel, sound);
+  if (rec_ == nullptr) return e_.elapse(state, panel, sound);
+  rec_->hostArrays(panel, sound);
+  rec_->elapse(state);
+  const Handles handles = e_.elapse(state, panel, sound);
+  rec_->elapseResults(handles, panel, sound);
+  return handles;
 }
 void HostCalls::setPower(std::int32_t notch) {
   if (rec_) rec_->setPower(notch);

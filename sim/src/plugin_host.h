@@ -50,7 +50,8 @@ class PluginFolder {
   std::unique_ptr<host::PluginLibrary> library_;
 };
 
-// The calls in the host's terms, recorded when a writer is given.
+// The calls in the host's terms, recorded with what they return when a
+// writer is given.
 class HostCalls {
  public:
   HostCalls(const host::PluginExports& exports, host::CallLogWriter* recorder)

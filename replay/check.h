@@ -1,0 +1,23 @@
+// cabguard-replay --check: replays a recorded call log and compares every
+// frame's outputs with the results lines the recording host wrote.
+#pragma once
+
+#include <istream>
+
+#include "plugin_library.h"
+
+namespace cabguard::replay {
+
+// Exit statuses of a check: all recorded results agree, an output differs
+// (or the report could not be written), the log has no results lines or
+// cannot be read.
+inline constexpr int kCheckAgrees = 0;
+inline constexpr int kCheckDiffers = 1;
+inline constexpr int kCheckBadLog = 2;
+
+// Makes the calls of the log on the plug-in; on the first frame whose
+// outputs differ prints that frame and every element that differs, and
+// stops. source names the log in the messages.
+int checkRecording(const host::PluginExports& exports, std::istream& in, const char* source);
+
+}  // namespace cabguard::replay
