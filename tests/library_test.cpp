@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "loaded_library.h"
 #include "plugin/boundary.h"
 #include "plugin/exports.h"
 #include "rig.h"
@@ -55,25 +56,6 @@ class WorkIn {
 
  private:
   fs::path previous_;
-};
-
-class LoadedPlugin {
- public:
-  explicit LoadedPlugin(const std::string& path) : handle_(dlopen(path.c_str(), RTLD_NOW)) {}
-  ~LoadedPlugin() {
-    if (handle_ != nullptr) dlclose(handle_);
-  }
-  LoadedPlugin(const LoadedPlugin&) = delete;
-  LoadedPlugin& operator=(const LoadedPlugin&) = delete;
-
-  bool loaded() const { return handle_ != nullptr; }
-  template <typename Fn>
-  Fn get(const char* name) const {
-    return reinterpret_cast<Fn>(dlsym(handle_, name));
-  }
-
- private:
-  void* handle_;
 };
 
 struct SettingsCase {
