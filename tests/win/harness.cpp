@@ -297,6 +297,138 @@ std::string versionString(const std::string& file, const char* key) {
   return std::string(value);
 }
 
+// Eight threads calling the exports at once for about two seconds: frames,
+// beacons that grow the track lists, Initialize that rebuilds them, keys
+// and handles. The exports' lock must serialize them, so that afterwards an
+// Initialize leaves the DLL driving exactly as a fresh copy does.
+struct Storm {
+  const Plugin* p;
+  unsigned seed;
+  DWORD until;
+  volatile LONG* clock;
+};
+
+void sectionBeacons(const Plugin& p) {
+  p.setBeaconData(BeaconData{kBeaconSectionArmToggle, 0, 0.0F, 0});
+  p.setBeaconData(BeaconData{kBeaconSegmentRestart, 0, 800.0F, 1});
+  p.setBeaconData(BeaconData{kBeaconSegmentBoundary, 0, 800.0F, 0});
+  p.setBeaconData(BeaconData{kBeaconAuthority, 0, 0.0F, 2000});
+}
+
+void restriction(const Plugin& p) {
+  p.setBeaconData(BeaconData{kBeaconRestrictionStep, 0, 0.0F, 45 * 10 + kStepSpeed});
+  p.setBeaconData(BeaconData{kBeaconRestrictionStep, 0, 0.0F, 300 * 10 + kStepDistance});
+  p.setBeaconData(BeaconData{kBeaconRestrictionStep, 0, 0.0F, 200 * 10 + kStepLength});
+  p.setBeaconData(BeaconData{kBeaconRestrictionStep, 0, 0.0F, kStepCommit});
+}
+
+DWORD WINAPI stormThread(LPVOID arg) {
+  const Storm& s = *static_cast<const Storm*>(arg);
+  std::array<std::int32_t, 256> panel{};
+  std::array<std::int32_t, 32> sound{};
+  unsigned r = s.seed;
+  for (int round = 0; round < 2000 || GetTickCount() < s.until; ++round) {
+    r = r * 1103515245u + 12345u;
+    switch ((r >> 16) % 10) {
+      case 0:
+        s.p->initialize(0);
+        break;
+      case 1:
+        sectionBeacons(*s.p);
+        break;
+      case 2:
+        restriction(*s.p);
+        break;
+      case 3:
+        s.p->setBeaconData(BeaconData{kBeaconRestriction1, 3, 900.0F, 600 * 1000 + 45});
+        break;
+      case 4:
+        s.p->keyDown(kKeySelectSection);
+        s.p->keyUp(kKeySelectSection);
+        s.p->setSignal(round % 2 == 0 ? kAspectSegmentBase + 1 : kAspectNone);
+        break;
+      case 5:
+        s.p->setPower(static_cast<std::int32_t>(r % 4));
+        s.p->setBrake(static_cast<std::int32_t>(r % 3));
+        break;
+      default: {
+        VehicleState state{};
+        state.speed = static_cast<float>(r % 80);
+        state.timeMs = InterlockedExchangeAdd(s.clock, 20);
+        s.p->elapse(state, panel.data(), sound.data());
+        break;
+      }
+    }
+  }
+  return 0;
+}
+
+// The same start and drive on a DLL: into section mode, then 30 s at 60 km/h
+// towards a 45 km/h restriction. The first frame and the second Initialize
+// bring both copies to the same mode and the same last frame.
+std::vector<Frame> drive(const Plugin& p) {
+  p.setVehicleSpec(VehicleSpec{8, 5, 1, 7, 10});
+  for (std::int32_t key = 0; key < 16; ++key)
+    p.keyUp(key);
+  p.setReverser(1);
+  p.setBrake(0);
+  p.setPower(3);
+  p.initialize(0);
+  runFrame(p, 0.0F, 0);
+  p.initialize(0);
+  std::vector<Frame> frames;
+  frames.push_back(runFrame(p, 0.0F, 0));
+  sectionBeacons(p);
+  p.setSignal(kAspectSegmentBase + 1);
+  p.keyDown(kKeySelectSection);
+  frames.push_back(runFrame(p, 60.0F, 0));
+  p.keyUp(kKeySelectSection);
+  frames.push_back(runFrame(p, 60.0F, 0));
+  restriction(p);
+  for (std::int32_t i = 1; i <= 300; ++i)
+    frames.push_back(runFrame(p, 60.0F, i * 100));
+  return frames;
+}
+
+bool sameFrames(const std::vector<Frame>& a, const std::vector<Frame>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i].panel != b[i].panel || a[i].sound != b[i].sound || a[i].out.brake != b[i].out.brake ||
+        a[i].out.power != b[i].out.power || a[i].out.reverser != b[i].out.reverser) {
+      std::printf("  frame %u differs: brake %d, a fresh copy %d\n", static_cast<unsigned>(i),
+                  static_cast<int>(a[i].out.brake), static_cast<int>(b[i].out.brake));
+      return false;
+    }
+  }
+  return true;
+}
+
+void overlappingCalls(const std::string& dll, const std::string& freshCopy) {
+  std::printf("-- calls from eight threads at once\n");
+  Plugin p, fresh;
+  if (open(dll, p) && open(freshCopy, fresh)) {
+    p.setVehicleSpec(VehicleSpec{8, 5, 1, 7, 10});
+    p.initialize(0);
+    volatile LONG clock = 0;
+    std::array<Storm, 8> storms{};
+    std::array<HANDLE, 8> threads{};
+    bool started = true;
+    for (std::size_t i = 0; i < threads.size(); ++i) {
+      storms[i] = Storm{&p, static_cast<unsigned>(i + 1), GetTickCount() + 2000, &clock};
+      threads[i] = CreateThread(nullptr, 0, stormThread, &storms[i], 0, nullptr);
+      started = started && threads[i] != nullptr;
+    }
+    check(started, "eight calling threads start");
+    WaitForMultipleObjects(static_cast<DWORD>(threads.size()), threads.data(), TRUE, INFINITE);
+    for (HANDLE h : threads)
+      if (h != nullptr) CloseHandle(h);
+    check(sameFrames(drive(p), drive(fresh)),
+          "after overlapping calls and Initialize the DLL drives as a fresh copy");
+  }
+  for (HMODULE m : {p.module, fresh.module})
+    if (m != nullptr) check(FreeLibrary(m) != 0, "FreeLibrary");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -330,6 +462,9 @@ int main(int argc, char** argv) {
         "version resource carries the project's version " CABGUARD_VERSION_TEXT);
 
   loadAndRun(dll, "DLL beside its settings, host in another folder", 60);
+  const std::string freshCopy = pluginDir + "fresh.dll";
+  check(CopyFileA(dll.c_str(), freshCopy.c_str(), FALSE) != 0, "copy " + freshCopy);
+  overlappingCalls(dll, freshCopy);
 
   // A folder so deep that the settings paths no longer fit their 260-byte
   // buffers beside a short DLL name: loading and running stay sound, the
