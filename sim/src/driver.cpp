@@ -16,15 +16,22 @@ constexpr double kStanding = 0.01;
 double targetSpeed(const Driver& driver, double position) {
   const auto& steps = driver.profile;
   if (steps.empty()) return 0.0;
-  std::size_t current = 0;
-  while (current + 1 < steps.size() && steps[current + 1].from <= position)
-    ++current;
+  // The step in force: the last one from the second on whose start the train
+  // has reached (the profile's starts increase), else the first.
+  const auto next =
+      std::upper_bound(steps.begin() + 1, steps.end(), position,
+                       [](double at, const ProfileStep& step) { return !(step.from <= at); });
+  const auto current = static_cast<std::size_t>(next - steps.begin()) - 1;
   double target = steps[current].speed;
   // v^2 = u^2 + 2 a s, in km/h and metres: 2 a s = 7.2 a[km/h/s] s[m].
   const double factor = 7.2 * driver.comfortDeceleration;
   for (std::size_t i = current + 1; i < steps.size(); ++i) {
-    if (steps[i].speed >= target) continue;
     const double ahead = std::max(0.0, steps[i].from - position);
+    // A step whose distance alone allows the target cannot lower it, and
+    // every later step lies further ahead: the rest of a long profile is
+    // not read in every frame.
+    if (std::sqrt(factor * ahead) >= target) break;
+    if (steps[i].speed >= target) continue;
     target = std::min(target, std::sqrt(steps[i].speed * steps[i].speed + factor * ahead));
   }
   return target;
