@@ -15,6 +15,15 @@ bool gnuplotAvailable() {
   return !platform::findOnPath("gnuplot").empty();
 }
 
+std::string gnuplotQuoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) {
+    out += c;
+    if (c == '\'') out += '\'';
+  }
+  return out + "'";
+}
+
 PlotOutcome drawPlot(const Scenario& scenario, const fs::path& trace, const PlotRun& run,
                      const fs::path& svg, const fs::path& workDir) {
   return runGnuplot(plotScript(scenario, trace, run, svg), workDir);

@@ -27,6 +27,9 @@ std::string plotScript(const Scenario& scenario, const std::filesystem::path& tr
 
 bool gnuplotAvailable();
 
+// text as a gnuplot single-quoted string: a quote inside is written twice.
+std::string gnuplotQuoted(const std::string& text);
+
 enum class PlotStatus { Drawn, NoGnuplot, Failed };
 
 struct PlotOutcome {

@@ -34,16 +34,6 @@ constexpr const char* kBeaconColour = "#8a8a8a";
 constexpr const char* kSignalColour = "#c00000";
 constexpr const char* kMarkColour = "#0060c0";
 
-// A gnuplot single-quoted string: a quote is written twice.
-std::string quoted(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) {
-    out += c;
-    if (c == '\'') out += '\'';
-  }
-  return out + "'";
-}
-
 struct Extent {
   double from, to;
   double pixel(double x, double widthPx) const { return (x - from) / (to - from) * widthPx; }
@@ -117,7 +107,7 @@ std::string markerPlot(const char* block, const std::vector<double>& xs, double 
   p.precision(10);
   p << ", $" << block << " using 1:(" << y0 << "):(0):(" << y1 - y0
     << ") with vectors nohead lc rgb '" << colour << "' dt " << dash << " lw " << width << " "
-    << (title ? "title " + quoted(title) : std::string("notitle"));
+    << (title ? "title " + gnuplotQuoted(title) : std::string("notitle"));
   return p.str();
 }
 
@@ -131,7 +121,7 @@ std::string plotScript(const Scenario& s, const fs::path& trace, const PlotRun& 
                        const fs::path& svg) {
   using namespace trace_column;
   const std::int64_t every = std::max<std::int64_t>(1, run.frames / kPlotPoints);
-  const std::string data = quoted(trace.string());
+  const std::string data = gnuplotQuoted(trace.string());
   const std::string rows =
       " every " + std::to_string(every) + " skip 1 using " + std::to_string(kPosition) + ":";
   const Extent x = routeExtent(s, run);
@@ -175,7 +165,7 @@ std::string plotScript(const Scenario& s, const fs::path& trace, const PlotRun& 
   g.precision(10);
   g << "set terminal svg size " << kWidthPx << "," << kHeightPx
     << " dynamic noenhanced font 'sans,11' background '#ffffff'\n"
-    << "set output " << quoted(svg.string()) << "\n"
+    << "set output " << gnuplotQuoted(svg.string()) << "\n"
     << "set datafile separator ','\n";
   dataBlock(g, "beacons", beaconLines);
   dataBlock(g, "signals", signalLines);
@@ -188,7 +178,7 @@ std::string plotScript(const Scenario& s, const fs::path& trace, const PlotRun& 
   }
   g << "EOD\n";
 
-  g << "set multiplot title " << quoted(s.name) << "\n"
+  g << "set multiplot title " << gnuplotQuoted(s.name) << "\n"
     << "set lmargin at screen " << kLeft << "\nset rmargin at screen " << kRight << "\n"
     << "set xrange [" << x.from << ":" << x.to << "]\n"
     << "set grid\nset key outside right top\n";
@@ -202,7 +192,7 @@ std::string plotScript(const Scenario& s, const fs::path& trace, const PlotRun& 
     // Justified towards the marker, so that the label ends or begins there
     // however wide the font's glyphs really are.
     const double anchor = p.leftOfMarker ? p.right : p.left;
-    g << "set label " << quoted(m.label) << " at first " << x.position(anchor, widthPx)
+    g << "set label " << gnuplotQuoted(m.label) << " at first " << x.position(anchor, widthPx)
       << ", graph " << y << (p.leftOfMarker ? " right" : " left") << " font ',9' textcolor rgb '"
       << m.colour << "' front\n";
   }

@@ -41,16 +41,6 @@ std::string csvField(const std::string& text) {
   return out + "\"";
 }
 
-// A gnuplot single-quoted string: a quote is written twice.
-std::string quoted(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) {
-    out += c;
-    if (c == '\'') out += '\'';
-  }
-  return out + "'";
-}
-
 struct SweepRun {
   std::vector<Json> values;
   Scenario scenario;
@@ -104,22 +94,22 @@ std::string plotScript(const std::string& title, const std::vector<Vary>& varies
   const int firstMargin = verdictColumn + kFixedColumns;
   std::ostringstream g;
   g << "set terminal svg size 1000,600 dynamic noenhanced font 'sans,11' background '#ffffff'\n"
-    << "set output " << quoted(svg.string()) << "\n"
+    << "set output " << gnuplotQuoted(svg.string()) << "\n"
     << "set datafile separator ','\n"
-    << "set title " << quoted(title) << "\n"
-    << "set xlabel " << quoted(varies.front().pointer) << "\n"
+    << "set title " << gnuplotQuoted(title) << "\n"
+    << "set xlabel " << gnuplotQuoted(varies.front().pointer) << "\n"
     << "set ylabel 'margin (m): ahead of the furthest point reached, below 0 passed'\n"
     << "set grid\nset key outside right top\nset xzeroaxis lt -1 lw 1.5\n";
   g << "plot ";
   for (std::size_t i = 0; i < margins.size(); ++i) {
     const int col = firstMargin + static_cast<int>(i);
-    g << (i ? ", " : "") << quoted(csv.string()) << " skip 1 using 1:" << col
-      << " with linespoints pt 7 ps 0.6 title " << quoted(margins[i]);
+    g << (i ? ", " : "") << gnuplotQuoted(csv.string()) << " skip 1 using 1:" << col
+      << " with linespoints pt 7 ps 0.6 title " << gnuplotQuoted(margins[i]);
   }
   // Failing combinations ringed in red.
   for (std::size_t i = 0; i < margins.size(); ++i) {
     const int col = firstMargin + static_cast<int>(i);
-    g << ", " << quoted(csv.string()) << " skip 1 using 1:(strcol(" << verdictColumn
+    g << ", " << gnuplotQuoted(csv.string()) << " skip 1 using 1:(strcol(" << verdictColumn
       << ") eq 'FAIL' ? $" << col << " : 1/0) with points pt 6 ps 1.6 lc rgb '#c00000' "
       << (i == 0 ? "title 'FAIL'" : "notitle");
   }
