@@ -35,7 +35,8 @@ bool CallExecutor::execute(const Call& call) {
     case CallKind::Elapse: {
       panel_.fill(kArrayFill);
       sound_.fill(kArrayFill);
-      const Handles h = e.elapse(call.state, panel_.data(), sound_.data());
+      handles_ = e.elapse(call.state, panel_.data(), sound_.data());
+      const Handles& h = handles_;
       output_ = "E ";
       appendInt(output_, h.brake);
       output_ += ' ';

@@ -31,11 +31,14 @@ class CallExecutor {
   // The arrays as the last Elapse left them.
   const std::array<std::int32_t, kHostPanelSize>& panel() const { return panel_; }
   const std::array<std::int32_t, kHostSoundSize>& sound() const { return sound_; }
+  // The handles the last Elapse returned.
+  const Handles& handles() const { return handles_; }
 
  private:
   const PluginExports& exports_;
   std::array<std::int32_t, kHostPanelSize> panel_{};
   std::array<std::int32_t, kHostSoundSize> sound_{};
+  Handles handles_{};
   std::string output_;
 };
 

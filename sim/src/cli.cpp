@@ -219,6 +219,23 @@ int cliMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
   auto* sDirOpt = settingsCmd->add_option("--settings-dir", sSettingsDir,
                                           "folder with the settings files (default: this one)");
 
+  DriveReportOptions drive;
+  std::string driveLog, driveOutput, driveLibrary, rZemka, rTovrik, rSettingsDir;
+  CLI::App* reportCmd = app.add_subcommand(
+      "report", "draw a drive recorded as a call log as one HTML page, made again on the plug-in");
+  reportCmd->add_option("log", driveLog, "the call log; - reads standard input")->required();
+  auto* rOutOpt = reportCmd->add_option(
+      "--output,-o", driveOutput, "the HTML page to write (default: the log's name with .html)");
+  auto* rLibOpt =
+      reportCmd->add_option("--library", driveLibrary,
+                            "the plug-in library to load (default: the one beside cabguard-sim)");
+  auto* rZemkaOpt = reportCmd->add_option("--zemka", rZemka, "ZEMKA.ini to lay beside the library");
+  auto* rTovrikOpt =
+      reportCmd->add_option("--tovrik", rTovrik, "TOVRIK.ini to lay beside the library");
+  auto* rDirOpt = reportCmd->add_option("--settings-dir", rSettingsDir,
+                                        "folder with the settings files (default: the log's)");
+  reportCmd->add_flag("--quiet,-q", drive.quiet, "no summary");
+
   std::int32_t encodeType = 0;
   FieldOptions fields;
   CLI::App* encodeCmd = app.add_subcommand("encode", "build the data word of a beacon");
@@ -249,7 +266,8 @@ int cliMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
   } catch (const CLI::ParseError& e) {
     // Help of a subcommand comes here too, as a success.
     if (e.get_exit_code() == 0) {
-      for (CLI::App* sub : {runCmd, sweepCmd, validateCmd, settingsCmd, encodeCmd, decodeCmd}) {
+      for (CLI::App* sub :
+           {runCmd, sweepCmd, validateCmd, settingsCmd, reportCmd, encodeCmd, decodeCmd}) {
         if (sub->parsed()) {
           out << sub->help();
           return kExitOk;
@@ -310,6 +328,15 @@ int cliMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     if (sTovrikOpt->count()) settings.tovrik = sTovrik;
     if (sDirOpt->count()) settings.settingsDir = sSettingsDir;
     return settingsCommand(settings, out);
+  }
+  if (reportCmd->parsed()) {
+    drive.log = driveLog;
+    drive.library = rLibOpt->count() ? std::filesystem::path(driveLibrary) : defaultLibrary();
+    if (rOutOpt->count()) drive.output = driveOutput;
+    if (rZemkaOpt->count()) drive.settings.zemka = rZemka;
+    if (rTovrikOpt->count()) drive.settings.tovrik = rTovrik;
+    if (rDirOpt->count()) drive.settings.settingsDir = rSettingsDir;
+    return reportCommand(drive, out, err);
   }
   if (encodeCmd->parsed()) return encodeCommand(encodeType, fields, out, err);
   return decodeCommand(decodeType, word, aspect, distance, out, err);

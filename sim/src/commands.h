@@ -1,6 +1,6 @@
 // The commands of cabguard-sim: run (one scenario or a batch), sweep,
-// validate, encode, decode. Output goes to the given streams so that tests
-// can run them in-process.
+// validate, settings, report (a recorded drive), encode, decode. Output goes
+// to the given streams so that tests can run them in-process.
 #pragma once
 
 #include <filesystem>
@@ -15,7 +15,8 @@
 
 namespace cabguard::sim {
 
-// Exit statuses of run, sweep, encode and decode (validate returns its count).
+// Exit statuses of run, sweep, report, encode and decode (validate returns
+// its count).
 inline constexpr int kExitOk = 0;      // done; a run's expectations all held
 inline constexpr int kExitFailed = 1;  // the run itself went wrong
 inline constexpr int kExitBadInput = 2;
@@ -74,6 +75,19 @@ int validateCommand(const std::filesystem::path& scenario, const SettingsOptions
 // those in --settings-dir, else those in the current folder. Returns the
 // number of problems found.
 int settingsCommand(const SettingsOptions& settings, std::ostream& out);
+
+// What cabguard-sim report draws: a drive recorded as a call log, made again
+// on the library with the settings files found as a run finds them, beside
+// the log unless given.
+struct DriveReportOptions {
+  std::filesystem::path log;  // "-" reads standard input
+  std::filesystem::path library;
+  SettingsOptions settings;
+  std::optional<std::filesystem::path> output;  // default: the log's name with .html
+  bool quiet = false;
+};
+
+int reportCommand(const DriveReportOptions& options, std::ostream& out, std::ostream& err);
 
 // The whole command line; argv[0] is the program name.
 int cliMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err);

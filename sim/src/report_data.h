@@ -83,7 +83,8 @@ DisplayScales readDisplayScales(const std::optional<std::string>& zemkaText);
 
 struct ReportData {
   std::string title;
-  std::string source;  // the scenario file, or the log a drive came from
+  std::string source;     // the scenario file, or the log a drive came from
+  bool recorded = false;  // a drive in the simulator: no scenario, so no verdict
   double framePeriod = 1.0 / 60.0;
   std::int32_t brakeNotches = 8;
   std::string summary;  // the text the run printed

@@ -375,6 +375,9 @@ std::string reportJson(const ReportData& r) {
   appendKey(out, "source");
   appendJsonString(out, r.source);
   out += ',';
+  appendKey(out, "recorded");
+  out += r.recorded ? "true" : "false";
+  out += ',';
   appendKey(out, "framePeriod");
   appendNumber(out, r.framePeriod);
   out += ',';

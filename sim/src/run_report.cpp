@@ -1,6 +1,7 @@
 #include "run_report.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -28,31 +29,13 @@ ReportSettingsFile settingsFile(const char* name, const std::optional<std::files
   return s;
 }
 
-}  // namespace
-
-void describeRun(ReportData& report, const Scenario& scenario, const std::string& source,
-                 const PluginSetup& setup, const Summary& summary) {
-  report.title = scenario.name;
-  report.source = source;
-  report.framePeriod = scenario.framePeriod;
-  report.brakeNotches = scenario.vehicle.brakeNotches;
-  std::ostringstream text;
-  printSummary(text, scenario, summary);
-  report.summary = text.str();
+void describeSettings(ReportData& report, const PluginSetup& setup) {
   report.settings = {settingsFile("ZEMKA.ini", setup.zemka),
                      settingsFile("TOVRIK.ini", setup.tovrik)};
   report.scales = readDisplayScales(report.settings[0].text);
-  report.signals = scenario.route.signals;
-  report.marks = scenario.route.marks;
-  double routeEnd = summary.endPosition;
-  for (const Signal& sig : scenario.route.signals)
-    routeEnd = std::max(routeEnd, sig.position);
-  for (const Mark& m : scenario.route.marks)
-    routeEnd = std::max(routeEnd, m.position);
-  for (const Beacon& b : scenario.route.beacons)
-    routeEnd = std::max(routeEnd, b.position);
-  // The page shows 20 m beyond the last signal, so a stop there is seen.
-  report.permitted = permittedSpeed(announcedLimits(scenario), routeEnd + 20.0);
+}
+
+void describeInterventions(ReportData& report, const Summary& summary) {
   report.interventions.clear();
   for (const Intervention& i : summary.interventions) {
     std::vector<std::int32_t> notches;
@@ -65,6 +48,65 @@ void describeRun(ReportData& report, const Scenario& scenario, const std::string
     report.interventions.push_back(
         {i.time, i.endTime, i.position, i.endPosition, i.speed, notches, cause});
   }
+}
+
+}  // namespace
+
+void describeRun(ReportData& report, const Scenario& scenario, const std::string& source,
+                 const PluginSetup& setup, const Summary& summary) {
+  report.title = scenario.name;
+  report.source = source;
+  report.framePeriod = scenario.framePeriod;
+  report.brakeNotches = scenario.vehicle.brakeNotches;
+  std::ostringstream text;
+  printSummary(text, scenario, summary);
+  report.summary = text.str();
+  describeSettings(report, setup);
+  report.signals = scenario.route.signals;
+  report.marks = scenario.route.marks;
+  double routeEnd = summary.endPosition;
+  for (const Signal& sig : scenario.route.signals)
+    routeEnd = std::max(routeEnd, sig.position);
+  for (const Mark& m : scenario.route.marks)
+    routeEnd = std::max(routeEnd, m.position);
+  for (const Beacon& b : scenario.route.beacons)
+    routeEnd = std::max(routeEnd, b.position);
+  // The page shows 20 m beyond the last signal, so a stop there is seen.
+  report.permitted = permittedSpeed(announcedLimits(scenario), routeEnd + 20.0);
+  describeInterventions(report, summary);
+}
+
+void describeDrive(ReportData& report, const DriveLog& log, const std::string& source,
+                   const PluginSetup& setup, const Summary& summary) {
+  const std::string name = std::filesystem::path(source).filename().string();
+  report.title = "recorded drive " + name;
+  report.source = source;
+  report.recorded = true;
+  report.framePeriod = log.framePeriod;
+  report.brakeNotches = log.brakeNotches;
+  std::ostringstream text;
+  printSummary(text, report.title, log.brakeNotches, log.framePeriod, summary);
+  report.summary = text.str();
+  describeSettings(report, setup);
+  report.signals.clear();
+  report.marks.clear();
+  // The beacons in the order the train passed them, each where the train
+  // was when the plug-in received it.
+  Scenario passed;
+  double routeEnd = summary.endPosition;
+  for (const ReportRouteCall& c : report.routeCalls) {
+    if (!c.call.isBeacon) continue;
+    Beacon b;
+    b.position = c.call.position;
+    b.type = c.call.beacon.type;
+    b.aspect = c.call.beacon.aspect;
+    b.distance = c.call.beacon.distance;
+    b.data = c.call.beacon.data;
+    passed.route.beacons.push_back(std::move(b));
+    routeEnd = std::max(routeEnd, c.call.position);
+  }
+  report.permitted = permittedSpeed(announcedLimits(passed), routeEnd + 20.0);
+  describeInterventions(report, summary);
 }
 
 }  // namespace cabguard::sim

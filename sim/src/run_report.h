@@ -1,9 +1,10 @@
-// The header of a scenario run's report: the scenario, the settings laid
-// beside the plug-in, what the summary says, the interventions.
+// The header of a report: the scenario or the recorded drive, the settings
+// laid beside the plug-in, what the summary says, the interventions.
 #pragma once
 
 #include <string>
 
+#include "drive_log.h"
 #include "plugin_host.h"
 #include "report_data.h"
 #include "scenario.h"
@@ -15,5 +16,12 @@ namespace cabguard::sim {
 // collects during the run. source names the scenario as the user gave it.
 void describeRun(ReportData& report, const Scenario& scenario, const std::string& source,
                  const PluginSetup& setup, const Summary& summary);
+
+// The same for a drive recorded in the simulator, once its frames and route
+// calls are collected: there is no scenario, so no signals or marks, no
+// expectations and no verdict; the permitted speed is what the beacons the
+// plug-in received announce, from where the train passed them.
+void describeDrive(ReportData& report, const DriveLog& log, const std::string& source,
+                   const PluginSetup& setup, const Summary& summary);
 
 }  // namespace cabguard::sim

@@ -117,8 +117,18 @@ std::string describe(const Intervention& i, std::int32_t brakeNotches) {
 }
 
 void printSummary(std::ostream& out, const Scenario& scenario, const Summary& s) {
-  out << "scenario " << scenario.name << ": " << s.frames << " frames, "
-      << format("%.2f s", s.endTime) << "\n";
+  printSummary(out, "scenario " + scenario.name, scenario.vehicle.brakeNotches,
+               scenario.framePeriod, s);
+  for (const Signal& sig : scenario.route.signals) {
+    relation(out, "signal", sig.label, sig.position, s.endPosition);
+  }
+  for (const Mark& m : scenario.route.marks)
+    relation(out, "mark", m.label, m.position, s.endPosition);
+}
+
+void printSummary(std::ostream& out, const std::string& heading, std::int32_t brakeNotches,
+                  double framePeriod, const Summary& s) {
+  out << heading << ": " << s.frames << " frames, " << format("%.2f s", s.endTime) << "\n";
   out << format("  distance run %.1f m (from %.1f m to %.1f m)\n", s.endPosition - s.startPosition,
                 s.startPosition, s.endPosition);
   out << format("  top speed %.1f km/h at %.1f m\n", s.topSpeed, s.topSpeedPosition);
@@ -130,8 +140,8 @@ void printSummary(std::ostream& out, const Scenario& scenario, const Summary& s)
   out << "  interventions: " << s.interventions.size() << "\n";
   for (const Intervention& i : s.interventions) {
     out << "    " << where(i.time, i.position) << format("  at %5.1f km/h  ", i.speed)
-        << describe(i, scenario.vehicle.brakeNotches)
-        << format("  until %.2f s, %.1f m", i.endTime + scenario.framePeriod, i.endPosition);
+        << describe(i, brakeNotches)
+        << format("  until %.2f s, %.1f m", i.endTime + framePeriod, i.endPosition);
     if (i.applications > 1) out << "  (" << i.applications << " applications)";
     out << "\n";
   }
@@ -143,11 +153,6 @@ void printSummary(std::ostream& out, const Scenario& scenario, const Summary& s)
   } else {
     out << format("  the run ended at %.1f km/h, at %.1f m\n", s.endSpeed, s.endPosition);
   }
-  for (const Signal& sig : scenario.route.signals) {
-    relation(out, "signal", sig.label, sig.position, s.endPosition);
-  }
-  for (const Mark& m : scenario.route.marks)
-    relation(out, "mark", m.label, m.position, s.endPosition);
 }
 
 }  // namespace cabguard::sim

@@ -85,5 +85,9 @@ class Summary : public FrameObserver {
 };
 
 void printSummary(std::ostream& out, const Scenario& scenario, const Summary& summary);
+// The same without a route, for a drive recorded in the simulator: heading
+// names it ("recorded drive x.log").
+void printSummary(std::ostream& out, const std::string& heading, std::int32_t brakeNotches,
+                  double framePeriod, const Summary& summary);
 
 }  // namespace cabguard::sim
