@@ -134,9 +134,11 @@
     verdict.textContent = 'FAIL';
     verdict.className = 'verdict fail';
   } else {
-    verdict.textContent = 'no verdict';
+    verdict.textContent = D.recorded ? 'recorded drive: no verdict' : 'no verdict';
     verdict.className = 'verdict none';
-    verdict.title = 'the scenario states no expectations';
+    verdict.title = D.recorded
+      ? 'a drive recorded in the simulator has no scenario, so no expectations to judge'
+      : 'the scenario states no expectations';
   }
   if (D.verdict.length) {
     const ul = el('ul', 'verdict-lines');

@@ -24,7 +24,11 @@ TEST(CommandLine, MistakesAreNamedWithTheNearestKnownName) {
   };
   const Case cases[] = {
       {{"foo"},
-       "unknown command 'foo'; the commands are run, sweep, validate, settings, encode, decode"},
+       "unknown command 'foo'; the commands are run, sweep, validate, settings, report, encode, "
+       "decode"},
+      {{"reprot", "x.log"}, "unknown command 'reprot' (did you mean 'report'?)"},
+      {{"report", "x.log", "--ouptut", "x.html"},
+       "report: unknown option '--ouptut' (did you mean '--output'?)"},
       {{"valdiate", "x.json"}, "unknown command 'valdiate' (did you mean 'validate'?)"},
       {{"run", "x.json", "--trac", "t.csv"},
        "run: unknown option '--trac' (did you mean '--trace'?)"},

@@ -1,11 +1,14 @@
 // The report of a bundled example, opened from disk in headless Chromium with
 // the network off: it must load without a console error, draw its charts and
-// panel, and show at the cursor the values the trace has for that frame.
+// panel, and show at the cursor the values the trace has for that frame. The
+// report of the run's call log (cabguard-sim report) must load as cleanly and
+// show the same panel at the same cursor.
 //
 //   node report_browser_test.mjs SIM SCENARIO OUT_DIR NODE_MODULES
 //
-// Writes OUT_DIR/report.html, trace.csv and report.png (a screenshot for a
-// person to look at). Exit status 0 when every check holds.
+// Writes OUT_DIR/report.html, trace.csv, drive.log, drive.html and
+// report.png and drive.png (screenshots for a person to look at). Exit
+// status 0 when every check holds.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
@@ -54,43 +57,9 @@ function readCsv(file) {
   });
 }
 
-fs.mkdirSync(outDir, { recursive: true });
-const report = path.resolve(outDir, 'report.html');
-const tracePath = path.resolve(outDir, 'trace.csv');
-for (const f of [report, tracePath]) fs.rmSync(f, { force: true });
-execFileSync(sim, ['run', scenario, '--report', report, '--trace', tracePath, '--quiet'], { stdio: 'inherit' });
-const trace = readCsv(tracePath);
-
-const browser = onPath(['chromium', 'chromium-browser']);
-if (!browser) {
-  console.error('FAILED: no chromium on PATH (scripts/install-deps.sh installs it)');
-  process.exit(1);
-}
-const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'cabguard-report-'));
-const context = await chromium.launchPersistentContext(profile, {
-  executablePath: browser,
-  headless: true,
-  offline: true,
-  chromiumSandbox: process.getuid ? process.getuid() !== 0 : true,
-  viewport: { width: 1480, height: 1000 },
-  args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync'],
-});
-try {
-  const page = context.pages()[0] || (await context.newPage());
-  const errors = [];
-  const fetched = [];
-  page.on('console', (m) => m.type() === 'error' && errors.push(m.text()));
-  page.on('pageerror', (e) => errors.push(String(e)));
-  page.on('request', (r) => {
-    if (!r.url().startsWith('file:') && !r.url().startsWith('data:')) fetched.push(r.url());
-  });
-  await page.goto('file://' + report, { waitUntil: 'load' });
-  const ready = await page.evaluate(() => window.cabguardReport !== undefined);
-  if (!ready) throw new Error('the page did not start: ' + JSON.stringify(errors));
-
-  // Drawn: the charts' canvases carry ink, the panel its lamps and displays.
-  const drawn = await page.evaluate(() => {
+// Drawn: the charts' canvases carry ink, the panel its lamps and displays.
+async function drawnOn(page) {
+  return page.evaluate(() => {
     const ink = (canvas) => {
       if (!canvas || !canvas.width) return 0;
       const d = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
@@ -108,21 +77,11 @@ try {
       title: document.getElementById('title').textContent,
     };
   });
-  for (const k of ['speed', 'notch', 'mode', 'timeline']) check(drawn[k] > 1000, k + ' chart drawn', drawn[k]);
-  check(drawn.lamps >= 20 && drawn.sounds === 9, 'panel lamps and sounds drawn', drawn);
-  check(drawn.title.length > 0, 'title shown', drawn.title);
+}
 
-  // The cursor at a known time, on the time axis: a frame well inside the
-  // first intervention, where the section displays and bars are lit.
-  await page.click('#x-time');
-  const first = trace.findIndex((r) => r.brake !== r.driver_brake || r.power !== r.driver_power);
-  check(first > 0, 'the example intervenes', first);
-  const target = Math.min(trace.length - 1, first + 45);
-  const time = Number(trace[target].time_s);
-  const box = await page.evaluate(() => window.cabguardReport.plotBox());
-  const x = await page.evaluate((t) => window.cabguardReport.pageX(t), time);
-  await page.mouse.move(x, box.top + box.height / 2);
-  const shown = await page.evaluate(() => {
+// What the panel and the readouts show at the cursor.
+async function panelOn(page) {
+  return page.evaluate(() => {
     const value = (sel) => document.querySelector(sel)?.dataset.value;
     const lamps = {};
     for (const l of document.querySelectorAll('#panel .lamp')) lamps[l.dataset.panel] = Number(l.dataset.value);
@@ -142,6 +101,69 @@ try {
       sounds,
     };
   });
+}
+
+// The page at file, with what it logs as errors and what it fetches.
+async function open(page, file) {
+  const errors = [];
+  const fetched = [];
+  page.on('console', (m) => m.type() === 'error' && errors.push(m.text()));
+  page.on('pageerror', (e) => errors.push(String(e)));
+  page.on('request', (r) => {
+    if (!r.url().startsWith('file:') && !r.url().startsWith('data:')) fetched.push(r.url());
+  });
+  await page.goto('file://' + file, { waitUntil: 'load' });
+  const ready = await page.evaluate(() => window.cabguardReport !== undefined);
+  if (!ready) throw new Error('the page did not start: ' + JSON.stringify(errors));
+  return { page, errors, fetched };
+}
+
+fs.mkdirSync(outDir, { recursive: true });
+const report = path.resolve(outDir, 'report.html');
+const tracePath = path.resolve(outDir, 'trace.csv');
+const logPath = path.resolve(outDir, 'drive.log');
+const driveReport = path.resolve(outDir, 'drive.html');
+for (const f of [report, tracePath, logPath, driveReport]) fs.rmSync(f, { force: true });
+execFileSync(sim, ['run', scenario, '--report', report, '--trace', tracePath, '--record', logPath, '--quiet'],
+  { stdio: 'inherit' });
+execFileSync(sim, ['report', logPath, '--settings-dir', path.dirname(scenario), '--output', driveReport, '--quiet'],
+  { stdio: 'inherit' });
+const trace = readCsv(tracePath);
+
+const browser = onPath(['chromium', 'chromium-browser']);
+if (!browser) {
+  console.error('FAILED: no chromium on PATH (scripts/install-deps.sh installs it)');
+  process.exit(1);
+}
+const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'cabguard-report-'));
+const context = await chromium.launchPersistentContext(profile, {
+  executablePath: browser,
+  headless: true,
+  offline: true,
+  chromiumSandbox: process.getuid ? process.getuid() !== 0 : true,
+  viewport: { width: 1480, height: 1000 },
+  args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync'],
+});
+try {
+  const { page, errors, fetched } = await open(context.pages()[0] || (await context.newPage()), report);
+
+  const drawn = await drawnOn(page);
+  for (const k of ['speed', 'notch', 'mode', 'timeline']) check(drawn[k] > 1000, k + ' chart drawn', drawn[k]);
+  check(drawn.lamps >= 20 && drawn.sounds === 9, 'panel lamps and sounds drawn', drawn);
+  check(drawn.title.length > 0, 'title shown', drawn.title);
+
+  // The cursor at a known time, on the time axis: a frame well inside the
+  // first intervention, where the section displays and bars are lit.
+  await page.click('#x-time');
+  const first = trace.findIndex((r) => r.brake !== r.driver_brake || r.power !== r.driver_power);
+  check(first > 0, 'the example intervenes', first);
+  const target = Math.min(trace.length - 1, first + 45);
+  const time = Number(trace[target].time_s);
+  const box = await page.evaluate(() => window.cabguardReport.plotBox());
+  const x = await page.evaluate((t) => window.cabguardReport.pageX(t), time);
+  await page.mouse.move(x, box.top + box.height / 2);
+  const shown = await panelOn(page);
   // One pixel of the chart spans about this much time.
   const perPixel = Number(trace[trace.length - 1].time_s) / box.width;
   check(Math.abs(shown.time - time) <= perPixel + 1e-9, 'the panel shows the frame at the cursor', { time, shown: shown.time, perPixel });
@@ -179,6 +201,26 @@ try {
   await page.screenshot({ path: path.resolve(outDir, 'report.png'), fullPage: true });
   check(errors.length === 0, 'no console error', errors);
   check(fetched.length === 0, 'nothing fetched from the network', fetched);
+
+  // The recorded drive's report: drawn as cleanly, no verdict, and at the
+  // same cursor the same frame on the panel.
+  const drive = await open(await context.newPage(), driveReport);
+  const driveDrawn = await drawnOn(drive.page);
+  for (const k of ['speed', 'notch', 'mode', 'timeline']) check(driveDrawn[k] > 1000, 'drive: ' + k + ' chart drawn', driveDrawn[k]);
+  const badge = await drive.page.evaluate(() => document.getElementById('verdict').textContent);
+  check(badge.includes('recorded drive'), 'drive: shown as a recorded drive without a verdict', badge);
+  await drive.page.click('#x-time');
+  const driveBox = await drive.page.evaluate(() => window.cabguardReport.plotBox());
+  const driveX = await drive.page.evaluate((t) => window.cabguardReport.pageX(t), time);
+  await drive.page.mouse.move(driveX, driveBox.top + driveBox.height / 2);
+  // The host's clock counts whole milliseconds, the run's own time does not.
+  const { time: driveTime, ...drivePanel } = await panelOn(drive.page);
+  const { time: runTime, ...runPanel } = shown;
+  check(Math.abs(driveTime - runTime) <= 1e-3, 'drive: the time at the cursor', [driveTime, runTime]);
+  check(JSON.stringify(drivePanel) === JSON.stringify(runPanel), 'drive: the same panel at the same cursor', [drivePanel, runPanel]);
+  await drive.page.screenshot({ path: path.resolve(outDir, 'drive.png'), fullPage: true });
+  check(drive.errors.length === 0, 'drive: no console error', drive.errors);
+  check(drive.fetched.length === 0, 'drive: nothing fetched from the network', drive.fetched);
 } finally {
   await context.close();
   fs.rmSync(profile, { recursive: true, force: true });

@@ -1,0 +1,189 @@
+// The report of a recorded drive: made from the call log alone, it shows
+// what the report of the run that wrote the log shows, and a log it cannot
+// read is refused in one line.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+
+#include "report_decode.h"
+#include "sim_fixture.h"
+
+namespace cabguard::sim {
+namespace {
+
+namespace fs = std::filesystem;
+using test::json;
+
+const fs::path kExamples = CABGUARD_SIM_EXAMPLES;
+
+// The host's clock counts whole milliseconds; a run's own time does not.
+constexpr double kClockStep = 0.5e-3 + 1e-9;
+
+std::vector<double> column(const json& j, const char* name) {
+  return test::decodeColumn(j[name], j["frames"].get<std::size_t>());
+}
+
+TEST(DriveReport, ShowsWhatTheReportOfTheRecordedRunShows) {
+  for (const char* example : {"section_authority", "pattern_stop", "code_falling"}) {
+    SCOPED_TRACE(example);
+    test::ScratchDir dir;
+    const fs::path folder = kExamples / example;
+    const fs::path scenario = folder / (std::string(example) + ".json");
+    const fs::path log = dir.path() / "drive.log";
+    const test::CliResult run =
+        test::cli({"run", scenario.string(), "--quiet", "--record", log.string(), "--report",
+                   (dir.path() / "run.html").string()});
+    ASSERT_EQ(run.status, kExitOk) << run.err;
+    const test::CliResult drive =
+        test::cli({"report", log.string(), "--settings-dir", folder.string(), "--output",
+                   (dir.path() / "drive.html").string()});
+    ASSERT_EQ(drive.status, kExitOk) << drive.err;
+    EXPECT_NE(drive.out.find("report: "), std::string::npos);
+
+    const json r = test::reportDataIn(dir.path() / "run.html");
+    const json d = test::reportDataIn(dir.path() / "drive.html");
+    ASSERT_EQ(d["frames"], r["frames"]);
+    const std::size_t n = r["frames"].get<std::size_t>();
+    ASSERT_GT(n, 100u);
+    EXPECT_EQ(d["recorded"], true);
+    EXPECT_TRUE(d["passed"].is_null());
+    EXPECT_TRUE(d["verdict"].empty());
+    EXPECT_TRUE(d["signals"].empty());
+    EXPECT_EQ(d["brakeNotches"], r["brakeNotches"]);
+    EXPECT_EQ(d["settings"], r["settings"]);
+    EXPECT_EQ(d["scales"], r["scales"]);
+    EXPECT_NEAR(d["framePeriod"].get<double>(), r["framePeriod"].get<double>(), 1e-6);
+
+    // Positions and speeds are the very values the host passed; every notch,
+    // lamp, display and sound the same in every frame.
+    EXPECT_EQ(column(d, "position"), column(r, "position"));
+    EXPECT_EQ(column(d, "speed"), column(r, "speed"));
+    EXPECT_EQ(d["steps"], r["steps"]);
+    const auto dt = column(d, "time");
+    const auto rt = column(r, "time");
+    ASSERT_EQ(dt.size(), n);
+    for (std::size_t i = 0; i < n; ++i)
+      ASSERT_NEAR(dt[i], rt[i], kClockStep) << "frame " << i;
+
+    ASSERT_EQ(d["interventions"].size(), r["interventions"].size());
+    for (std::size_t i = 0; i < r["interventions"].size(); ++i) {
+      const json& a = d["interventions"][i];
+      const json& b = r["interventions"][i];
+      EXPECT_EQ(a["position"], b["position"]);
+      EXPECT_EQ(a["endPosition"], b["endPosition"]);
+      EXPECT_EQ(a["notches"], b["notches"]);
+      EXPECT_EQ(a["cause"], b["cause"]);
+      EXPECT_NEAR(a["time"].get<double>(), b["time"].get<double>(), kClockStep);
+    }
+
+    // A beacon stands where the train was in the frame the plug-in got it:
+    // at or just beyond the beacon, within that frame's run.
+    const json& dc = d["calls"];
+    const json& rc = r["calls"];
+    ASSERT_EQ(dc.size(), rc.size());
+    for (std::size_t i = 0; i < rc.size(); ++i) {
+      SCOPED_TRACE("route call " + std::to_string(i));
+      EXPECT_NEAR(dc[i]["time"].get<double>(), rc[i]["time"].get<double>(), kClockStep);
+      if (!rc[i].contains("type")) {
+        EXPECT_EQ(dc[i]["signal"], rc[i]["signal"]);
+        continue;
+      }
+      for (const char* k : {"type", "aspect", "distance", "data", "text"})
+        EXPECT_EQ(dc[i][k], rc[i][k]) << k;
+      const double at = dc[i]["position"].get<double>();
+      const double beacon = rc[i]["position"].get<double>();
+      EXPECT_GE(at, beacon);
+      EXPECT_LT(at - beacon, 120.0 / 3.6 / 60.0);
+    }
+    // The limits the beacons announce, shifted by no more than that; the
+    // signals at stop are the scenario's alone.
+    json announced = json::array();
+    for (const json& l : r["permitted"]) {
+      bool atSignal = false;
+      for (const json& sig : r["signals"])
+        atSignal = atSignal || sig["position"] == l[0];
+      if (!atSignal) announced.push_back(l);
+    }
+    ASSERT_EQ(d["permitted"].size(), announced.size());
+    for (std::size_t i = 0; i < announced.size(); ++i) {
+      const json& a = d["permitted"][i];
+      const json& b = announced[i];
+      EXPECT_EQ(a[2], b[2]);
+      EXPECT_NEAR(a[0].get<double>(), b[0].get<double>(), 120.0 / 3.6 / 60.0);
+      EXPECT_NEAR(a[1].get<double>(), b[1].get<double>(), 120.0 / 3.6 / 60.0);
+    }
+  }
+}
+
+TEST(DriveReport, DrawsTheReplayersLogsFrameForFrame) {
+  for (const char* name : {"section", "code"}) {
+    SCOPED_TRACE(name);
+    test::ScratchDir dir;
+    const fs::path log = fs::path(CABGUARD_REPLAY_LOGS) / name / "call.log";
+    const fs::path page = dir.path() / "page.html";
+    const test::CliResult result =
+        test::cli({"report", log.string(), "--output", page.string(), "--quiet"});
+    ASSERT_EQ(result.status, kExitOk) << result.err;
+    EXPECT_EQ(result.out, "");
+    std::ifstream in(log);
+    std::size_t elapses = 0;
+    for (std::string line; std::getline(in, line);)
+      elapses += line.rfind("Elapse ", 0) == 0;
+    const json j = test::reportDataIn(page);
+    EXPECT_EQ(j["frames"].get<std::size_t>(), elapses);
+    // The settings beside the log are the ones the replay used.
+    EXPECT_EQ(j["settings"][0]["path"], (log.parent_path() / "ZEMKA.ini").string());
+  }
+}
+
+TEST(DriveReport, ALogItCannotDrawIsRefusedInOneLine) {
+  test::ScratchDir dir;
+  const fs::path out = dir.path() / "out.html";
+  const std::string head = "Load\nSetVehicleSpec 8 4 0 0 0\nInitialize 0\n";
+  struct Case {
+    std::string name;
+    std::string text;  // none: the file is not written
+    std::vector<std::string> extra;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"missing.log", "", {}, "missing.log: no such call log"},
+      {"bad.log", head + "Elapse 0 0 0\nElapse 1 2\n", {}, "bad.log:5: Elapse takes 3 or 9"},
+      {"unknown.log", head + "Elaps 0 0 0\n", {}, "unknown.log:4: unknown call 'Elaps'"},
+      {"empty.log", head + "# nothing driven\n", {}, "empty.log: no Elapse call"},
+      {"nolib.log",
+       head + "Elapse 0 0 0\n",
+       {"--library", "/nonexistent/lib.so"},
+       "/nonexistent/lib.so: no such plug-in library"},
+      {"nodir.log",
+       head + "Elapse 0 0 0\n",
+       {"--settings-dir", "/nonexistent"},
+       "/nonexistent: no such folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path log = dir.path() / c.name;
+    if (!c.text.empty()) dir.write(c.name, c.text);
+    std::vector<std::string> args{"report", log.string(), "--output", out.string()};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const test::CliResult result = test::cli(args);
+    EXPECT_EQ(result.status, kExitBadInput);
+    EXPECT_EQ(result.err.find("cabguard-sim: "), 0u) << result.err;
+    EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    EXPECT_FALSE(fs::exists(out));
+  }
+  // A folder is not a log, and the report never lands on its own log.
+  const fs::path log = dir.write("drive.log", head + "Elapse 0 0 0\n");
+  EXPECT_EQ(test::cli({"report", dir.path().string(), "--output", out.string()}).status,
+            kExitBadInput);
+  EXPECT_EQ(test::cli({"report", log.string(), "--output", log.string()}).status, kExitBadInput);
+  // Without --output the page goes beside the log, named after it.
+  const test::CliResult beside = test::cli({"report", log.string(), "--quiet"});
+  ASSERT_EQ(beside.status, kExitOk) << beside.err;
+  EXPECT_TRUE(fs::is_regular_file(dir.path() / "drive.html"));
+}
+
+}  // namespace
+}  // namespace cabguard::sim
