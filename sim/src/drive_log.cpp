@@ -20,7 +20,11 @@ DriveLogRead readDriveLog(std::istream& in, const std::string& source) {
       case host::LineKind::Empty:
         continue;
       case host::LineKind::Malformed:
-        read.problem = source + ":" + std::to_string(lineNumber) + ": " + error;
+        read.problem = source;
+        read.problem += ':';
+        read.problem += std::to_string(lineNumber);
+        read.problem += ": ";
+        read.problem += error;
         return read;
       case host::LineKind::Call:
         break;
