@@ -1,6 +1,7 @@
 #include "drive_log.h"
 
 #include "call_executor.h"
+#include "common/protocol.h"
 
 namespace cabguard::sim {
 
@@ -109,14 +110,14 @@ std::int64_t replayDrive(const DriveLog& log, const host::PluginExports& exports
         row.brake = out.brake;
         row.power = out.power;
         row.reverser = out.reverser;
-        row.mode = panel[254];
-        row.approachLamp = panel[3];
-        row.sectionSpeed = panel[74];
+        row.mode = panel[kPanelActiveMode];
+        row.approachLamp = panel[kPanelPatternApproach];
+        row.sectionSpeed = panel[kPanelSectionSpeed];
         for (std::size_t i = 0; i < row.digits.size(); ++i)
-          row.digits[i] = panel[65 + i];
-        row.codeBell = sound[4];
-        row.patternBell = sound[5];
-        row.sectionBell = sound[6];
+          row.digits[i] = panel[kPanelDistanceDigits + i];
+        row.codeBell = sound[kSoundCodeBell];
+        row.patternBell = sound[kSoundPatternBell];
+        row.sectionBell = sound[kSoundSectionBell];
         row.panel = panel;
         row.sound = sound;
         for (FrameObserver* o : observers)
