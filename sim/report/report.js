@@ -140,9 +140,10 @@
       ? 'a drive recorded in the simulator has no scenario, so no expectations to judge'
       : 'the scenario states no expectations';
   }
-  if (D.verdict.length) {
-    const ul = el('ul', 'verdict-lines');
-    for (const line of D.verdict) ul.appendChild(el('li', '', line));
+  for (const lines of [D.verdict, D.remarks || []]) {
+    if (!lines.length) continue;
+    const ul = el('ul', lines === D.verdict ? 'verdict-lines' : 'remark-lines');
+    for (const line of lines) ul.appendChild(el('li', '', line));
     $('head').appendChild(ul);
   }
   let top = 0;

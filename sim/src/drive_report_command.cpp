@@ -96,8 +96,8 @@ int reportCommand(const DriveReportOptions& options, std::ostream& out, std::ost
   Summary summary(log.brakeNotches);
   ReportData page;
   ReportRecorder recorder(page);
-  replayDrive(log, plugin->exports(), {&summary, &recorder});
-  describeDrive(page, log, source, setup, summary);
+  const DriveReplay replay = replayDrive(log, plugin->exports(), {&summary, &recorder});
+  describeDrive(page, log, replay, source, setup, summary);
   const std::string html = reportHtml(page);
   if (std::fwrite(html.data(), 1, html.size(), reportFile.file()) != html.size() ||
       !reportFile.close() || !reportFile.commit()) {

@@ -90,6 +90,7 @@ struct ReportData {
   std::string summary;  // the text the run printed
   std::optional<bool> passed;
   std::vector<std::string> verdict;  // one line per broken expectation
+  std::vector<std::string> remarks;  // a recorded drive's: how the replay compared
   std::vector<ReportSettingsFile> settings;
   DisplayScales scales;
   std::vector<Signal> signals;

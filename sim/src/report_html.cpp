@@ -397,6 +397,13 @@ std::string reportJson(const ReportData& r) {
     appendJsonString(out, r.verdict[i]);
   }
   out += "],";
+  appendKey(out, "remarks");
+  out += '[';
+  for (std::size_t i = 0; i < r.remarks.size(); ++i) {
+    if (i > 0) out += ',';
+    appendJsonString(out, r.remarks[i]);
+  }
+  out += "],";
   appendKey(out, "settings");
   out += '[';
   for (std::size_t i = 0; i < r.settings.size(); ++i) {

@@ -1,6 +1,7 @@
 #include "run_report.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -76,8 +77,32 @@ void describeRun(ReportData& report, const Scenario& scenario, const std::string
   describeInterventions(report, summary);
 }
 
-void describeDrive(ReportData& report, const DriveLog& log, const std::string& source,
-                   const PluginSetup& setup, const Summary& summary) {
+std::string replayRemark(const DriveReplay& replay, const std::string& source) {
+  if (replay.checked == 0) {
+    return "the log records no results, so the notches, lamps and sounds shown are this "
+           "build's replay";
+  }
+  std::string text;
+  if (replay.differing == 0) {
+    text = "the replay on this build agrees with what the simulator got in all " +
+           std::to_string(replay.checked) + " recorded frames";
+  } else {
+    char when[32];
+    std::snprintf(when, sizeof when, "%.2f s", replay.firstTime);
+    text = "shown is what the simulator got; the replay on this build differs in " +
+           std::to_string(replay.differing) + " of " + std::to_string(replay.checked) +
+           " recorded frames, first at " + when + " (" + source + ":" +
+           std::to_string(replay.firstLine) + "): " + replay.firstDifference;
+  }
+  if (replay.checked < replay.frames) {
+    text += " (" + std::to_string(replay.frames - replay.checked) +
+            " frames without results are the replay's)";
+  }
+  return text;
+}
+
+void describeDrive(ReportData& report, const DriveLog& log, const DriveReplay& replay,
+                   const std::string& source, const PluginSetup& setup, const Summary& summary) {
   const std::string name = std::filesystem::path(source).filename().string();
   report.title = "recorded drive " + name;
   report.source = source;
@@ -86,6 +111,8 @@ void describeDrive(ReportData& report, const DriveLog& log, const std::string& s
   report.brakeNotches = log.brakeNotches;
   std::ostringstream text;
   printSummary(text, report.title, log.brakeNotches, log.framePeriod, summary);
+  report.remarks = {replayRemark(replay, source)};
+  text << "  " << report.remarks.front() << "\n";
   report.summary = text.str();
   describeSettings(report, setup);
   report.signals.clear();

@@ -20,8 +20,12 @@ void describeRun(ReportData& report, const Scenario& scenario, const std::string
 // The same for a drive recorded in the simulator, once its frames and route
 // calls are collected: there is no scenario, so no signals or marks, no
 // expectations and no verdict; the permitted speed is what the beacons the
-// plug-in received announce, from where the train passed them.
-void describeDrive(ReportData& report, const DriveLog& log, const std::string& source,
-                   const PluginSetup& setup, const Summary& summary);
+// plug-in received announce, from where the train passed them; the remarks
+// say how the replay compared with what the simulator got.
+void describeDrive(ReportData& report, const DriveLog& log, const DriveReplay& replay,
+                   const std::string& source, const PluginSetup& setup, const Summary& summary);
+
+// The remark on the replay, in one line.
+std::string replayRemark(const DriveReplay& replay, const std::string& source);
 
 }  // namespace cabguard::sim

@@ -50,6 +50,12 @@ TEST(DriveReport, ShowsWhatTheReportOfTheRecordedRunShows) {
     EXPECT_TRUE(d["passed"].is_null());
     EXPECT_TRUE(d["verdict"].empty());
     EXPECT_TRUE(d["signals"].empty());
+    // The run recorded what it got, and this build gives the same.
+    ASSERT_EQ(d["remarks"].size(), 1u);
+    EXPECT_NE(d["remarks"][0].get<std::string>().find("agrees with what the simulator got in all " +
+                                                      std::to_string(n) + " recorded frames"),
+              std::string::npos)
+        << d["remarks"][0];
     EXPECT_EQ(d["brakeNotches"], r["brakeNotches"]);
     EXPECT_EQ(d["settings"], r["settings"]);
     EXPECT_EQ(d["scales"], r["scales"]);
@@ -132,9 +138,61 @@ TEST(DriveReport, DrawsTheReplayersLogsFrameForFrame) {
       elapses += line.rfind("Elapse ", 0) == 0;
     const json j = test::reportDataIn(page);
     EXPECT_EQ(j["frames"].get<std::size_t>(), elapses);
+    EXPECT_NE(j["remarks"][0].get<std::string>().find("records no results"), std::string::npos);
     // The settings beside the log are the ones the replay used.
     EXPECT_EQ(j["settings"][0]["path"], (log.parent_path() / "ZEMKA.ini").string());
   }
+}
+
+TEST(DriveReport, ShowsWhatTheSimulatorGotAndWhereTheReplayDiffers) {
+  test::ScratchDir dir;
+  const fs::path folder = kExamples / "section_authority";
+  const fs::path recorded = dir.path() / "recorded.log";
+  ASSERT_EQ(test::cli({"run", (folder / "section_authority.json").string(), "--quiet", "--record",
+                       recorded.string()})
+                .status,
+            kExitOk);
+  // The simulator got the emergency notch in one frame, where this build
+  // gives notch 4: the page shows the emergency notch there, and says where.
+  std::ifstream in(recorded);
+  std::string text;
+  long line = 0;
+  long changedLine = 0;
+  std::size_t frame = 0;
+  std::size_t changedFrame = 0;
+  for (std::string l; std::getline(in, l);) {
+    ++line;
+    if (l.rfind("Elapse ", 0) == 0) ++frame;
+    if (changedLine == 0 && l.rfind("#= E 4 0 ", 0) == 0 && frame > 2000) {
+      l.replace(5, 1, "9");
+      changedLine = line - 1;  // the Elapse's
+      changedFrame = frame - 1;
+    }
+    text += l + "\n";
+  }
+  ASSERT_GT(changedLine, 0);
+  const fs::path log = dir.write("drive.log", text);
+  ASSERT_EQ(
+      test::cli({"report", recorded.string(), "--settings-dir", folder.string(), "--quiet"}).status,
+      kExitOk);
+  const test::CliResult drive =
+      test::cli({"report", log.string(), "--settings-dir", folder.string(), "--output",
+                 (dir.path() / "drive.html").string()});
+  ASSERT_EQ(drive.status, kExitOk) << drive.err;
+  const json d = test::reportDataIn(dir.path() / "drive.html");
+  const json plain = test::reportDataIn(dir.path() / "recorded.html");
+  const std::size_t n = d["frames"].get<std::size_t>();
+  const auto brake = test::decodeSteps(d["steps"]["brake"], n);
+  const auto replayed = test::decodeSteps(plain["steps"]["brake"], n);
+  for (std::size_t i = 0; i < n; ++i)
+    ASSERT_EQ(brake[i], i == changedFrame ? 9 : replayed[i]) << "frame " << i;
+  const std::string says = "differs in 1 of " + std::to_string(n) + " recorded frames, first at ";
+  const std::string where =
+      "(" + log.string() + ":" + std::to_string(changedLine) + "): brake recorded 9, replayed 4";
+  const std::string remark = d["remarks"][0].get<std::string>();
+  EXPECT_NE(remark.find(says), std::string::npos) << remark;
+  EXPECT_NE(remark.find(where), std::string::npos) << remark;
+  EXPECT_NE(drive.out.find(where), std::string::npos) << drive.out;
 }
 
 TEST(DriveReport, ALogItCannotDrawIsRefusedInOneLine) {
@@ -152,6 +210,11 @@ TEST(DriveReport, ALogItCannotDrawIsRefusedInOneLine) {
       {"bad.log", head + "Elapse 0 0 0\nElapse 1 2\n", {}, "bad.log:5: Elapse takes 3 or 9"},
       {"unknown.log", head + "Elaps 0 0 0\n", {}, "unknown.log:4: unknown call 'Elaps'"},
       {"empty.log", head + "# nothing driven\n", {}, "empty.log: no Elapse call"},
+      {"results.log", head + "Elapse 0 0 0\n#= E 0 0 1\n", {}, "results.log:5: results line"},
+      {"stray.log",
+       head + "Elapse 0 0 0\nSetBrake 1\n#= E 0 0 1 0 | |\n",
+       {},
+       "stray.log:6: an Elapse results line after no Elapse"},
       {"nolib.log",
        head + "Elapse 0 0 0\n",
        {"--library", "/nonexistent/lib.so"},
