@@ -1,0 +1,155 @@
+// The recorder's platform layer for 32-bit Windows.
+#include <windows.h>
+
+#include <string>
+
+#include "platform.h"
+
+namespace cabguard::rec::platform {
+namespace {
+
+std::string errorText(DWORD error) {
+  char text[256];
+  const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                 nullptr, error, 0, text, sizeof text, nullptr);
+  std::string s(text, n);
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' '))
+    s.pop_back();
+  return s.empty() ? "error " + std::to_string(error) : s;
+}
+
+class HandleSink : public LogSink {
+ public:
+  explicit HandleSink(HANDLE file) : file_(file) {}
+  ~HandleSink() override { CloseHandle(file_); }
+  HandleSink(const HandleSink&) = delete;
+  HandleSink& operator=(const HandleSink&) = delete;
+
+  bool write(const char* data, std::size_t size) override {
+    const std::size_t total = size;
+    while (size > 0) {
+      DWORD n = 0;
+      if (!WriteFile(file_, data, static_cast<DWORD>(size), &n, nullptr) || n == 0) {
+        why_ = errorText(GetLastError());
+        // Best effort: a part of a line is no use to a reader.
+        LARGE_INTEGER at{};
+        at.QuadPart = static_cast<LONGLONG>(end_);
+        if (SetFilePointerEx(file_, at, nullptr, FILE_BEGIN)) SetEndOfFile(file_);
+        return false;
+      }
+      data += n;
+      size -= n;
+    }
+    end_ += total;
+    return true;
+  }
+  std::string why() const override { return why_; }
+
+ private:
+  HANDLE file_;
+  std::size_t end_ = 0;  // where the last whole write ended
+  std::string why_;
+};
+
+CRITICAL_SECTION callLock;
+
+}  // namespace
+
+std::string ownDirectory() {
+  HMODULE self = nullptr;
+  if (!GetModuleHandleExA(
+          GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+          reinterpret_cast<LPCSTR>(&ownDirectory), &self)) {
+    return {};
+  }
+  char path[1024];
+  const DWORD n = GetModuleFileNameA(self, path, sizeof path);
+  // A result that fills the whole buffer means the name was cut.
+  if (n == 0 || n >= sizeof path) return {};
+  const std::string file(path, n);
+  const std::size_t sep = file.find_last_of("\\/");
+  return sep == std::string::npos ? std::string() : file.substr(0, sep + 1);
+}
+
+const char* defaultPluginName() {
+  return "cabguard.dll";
+}
+
+bool makeDirectory(const std::string& path, std::string& why) {
+  if (CreateDirectoryA(path.c_str(), nullptr)) return true;
+  const DWORD error = GetLastError();
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (error == ERROR_ALREADY_EXISTS && attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return true;
+  }
+  why = error == ERROR_ALREADY_EXISTS ? "it is not a folder" : errorText(error);
+  return false;
+}
+
+std::unique_ptr<LogSink> createNewFile(const std::string& path, bool& exists, std::string& why) {
+  const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    exists = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+    why = errorText(error);
+    return nullptr;
+  }
+  return std::make_unique<HandleSink>(file);
+}
+
+bool appendToFile(const std::string& path, const std::string& text) {
+  const HANDLE file = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
+                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  HandleSink sink(file);
+  return sink.write(text.data(), text.size());
+}
+
+bool readSmallFile(const std::string& path, std::size_t maxSize, std::string& text) {
+  const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER size{};
+  bool ok = GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &size) &&
+            size.QuadPart >= 0 && static_cast<unsigned long long>(size.QuadPart) <= maxSize;
+  text.clear();
+  char buf[4096];
+  while (ok) {
+    DWORD n = 0;
+    if (!ReadFile(file, buf, sizeof buf, &n, nullptr)) ok = false;
+    if (!ok || n == 0) break;
+    text.append(buf, n);
+    ok = text.size() <= maxSize;
+  }
+  CloseHandle(file);
+  return ok;
+}
+
+LocalTime localTime() {
+  SYSTEMTIME t{};
+  GetLocalTime(&t);
+  return {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond};
+}
+
+void lockCalls() {
+  EnterCriticalSection(&callLock);
+}
+void unlockCalls() {
+  LeaveCriticalSection(&callLock);
+}
+
+}  // namespace cabguard::rec::platform
+
+// The loader's notifications. Nothing is loaded here (the loader's lock is
+// held): the plug-in is loaded at the first call.
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserved*/) {
+  if (reason == DLL_PROCESS_ATTACH) {
+    DisableThreadLibraryCalls(instance);
+    InitializeCriticalSection(&cabguard::rec::platform::callLock);
+  } else if (reason == DLL_PROCESS_DETACH) {
+    cabguard::rec::unloadRecorder(false);
+  }
+  return TRUE;
+}

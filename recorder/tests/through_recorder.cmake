@@ -1,0 +1,92 @@
+# The recorder between the replayer and the plug-in (cmake -P). Definitions:
+#   REPLAY, RECORDER, PLUGIN  the Linux replayer, libcabguard-rec.so and
+#                             libcabguard.so
+#   LOG                       a call log; its settings files lie beside it
+#   WORK                      a scratch folder of this test's own
+#   WIN_BUILD_DIR             set: the same with cabguard-rec.dll, cabguard.dll
+#                             and the Windows replayer of that cross build
+#                             under Wine
+# Through the recorder the host gets exactly what the plug-in gives it; the
+# log the recorder writes holds the same calls and checks to 0 differences
+# on both builds.
+cmake_minimum_required(VERSION 3.20)
+
+get_filename_component(log_dir "${LOG}" DIRECTORY)
+file(REMOVE_RECURSE "${WORK}")
+file(GLOB settings "${log_dir}/*.ini")
+file(MAKE_DIRECTORY "${WORK}/direct" "${WORK}/linux")
+file(COPY "${PLUGIN}" ${settings} DESTINATION "${WORK}/direct")
+file(COPY "${PLUGIN}" "${RECORDER}" ${settings} DESTINATION "${WORK}/linux")
+get_filename_component(recorder_name "${RECORDER}" NAME)
+
+function(run out)
+  execute_process(COMMAND ${ARGN} OUTPUT_FILE "${out}" ERROR_VARIABLE err RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${ARGN}: exit status ${rc}\n${err}")
+  endif()
+endfunction()
+function(same a b what)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${a}" "${b}" RESULT_VARIABLE differ)
+  if(differ)
+    message(FATAL_ERROR "${what}: ${b} differs from ${a}")
+  endif()
+endfunction()
+# The one log the recorder wrote in folder.
+function(recorded folder var)
+  file(GLOB logs "${folder}/cabguard-logs/*.log")
+  list(LENGTH logs n)
+  if(NOT n EQUAL 1 OR EXISTS "${folder}/cabguard-logs/cabguard-rec-problem.txt")
+    message(FATAL_ERROR "${folder}: ${n} logs, expected 1, and no problem file")
+  endif()
+  set(${var} "${logs}" PARENT_SCOPE)
+endfunction()
+function(check_agrees replay plugin_dir log)
+  execute_process(COMMAND ${ARGN} "${replay}" --check "${plugin_dir}" "${log}"
+                  OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0 OR NOT out MATCHES "the replay agrees with the recording")
+    message(FATAL_ERROR "--check ${log} on ${plugin_dir}: exit status ${rc}\n${out}${err}")
+  endif()
+endfunction()
+
+run("${WORK}/direct.out" "${REPLAY}" "${WORK}/direct" "${LOG}")
+run("${WORK}/linux.out" "${REPLAY}" --library "${WORK}/linux/${recorder_name}" "${LOG}")
+same("${WORK}/direct.out" "${WORK}/linux.out" "through the recorder")
+recorded("${WORK}/linux" linux_log)
+# The recorded calls, replayed plainly, give the same outputs again.
+run("${WORK}/replayed.out" "${REPLAY}" "${WORK}/direct" "${linux_log}")
+same("${WORK}/direct.out" "${WORK}/replayed.out" "the recorded log replayed")
+check_agrees("${REPLAY}" "${WORK}/direct" "${linux_log}")
+
+if(WIN_BUILD_DIR)
+  set(wine ${CMAKE_COMMAND} -E env "WINEPREFIX=${WIN_BUILD_DIR}/wineprefix" WINEDEBUG=-all
+           "WINEDLLOVERRIDES=mscoree,mshtml=" --unset=DISPLAY wine)
+  set(win_replay "${WIN_BUILD_DIR}/replay/cabguard-replay.exe")
+  file(MAKE_DIRECTORY "${WORK}/win-direct" "${WORK}/win")
+  file(COPY "${WIN_BUILD_DIR}/src/cabguard.dll" ${settings} DESTINATION "${WORK}/win-direct")
+  file(COPY "${WIN_BUILD_DIR}/src/cabguard.dll" "${WIN_BUILD_DIR}/recorder/cabguard-rec.dll"
+       ${settings} DESTINATION "${WORK}/win")
+  run("${WORK}/win.out" ${wine} "${win_replay}" --library "Z:${WORK}/win/cabguard-rec.dll"
+      "Z:${LOG}")
+  same("${WORK}/direct.out" "${WORK}/win.out" "through the recorder under Wine")
+  recorded("${WORK}/win" win_log)
+  # Either build's recording checks on either build.
+  check_agrees("${REPLAY}" "${WORK}/direct" "${win_log}")
+  check_agrees("${win_replay}" "Z:${WORK}/win-direct" "Z:${win_log}" ${wine})
+  check_agrees("${win_replay}" "Z:${WORK}/win-direct" "Z:${linux_log}" ${wine})
+
+  # The recorder alone: the drive runs, nothing is recorded, and the reason
+  # lies in the log folder.
+  file(MAKE_DIRECTORY "${WORK}/win-alone")
+  file(COPY "${WIN_BUILD_DIR}/recorder/cabguard-rec.dll" DESTINATION "${WORK}/win-alone")
+  run("${WORK}/win-alone.out" ${wine} "${win_replay}" --library
+      "Z:${WORK}/win-alone/cabguard-rec.dll" "Z:${LOG}")
+  file(GLOB alone_logs "${WORK}/win-alone/cabguard-logs/*.log")
+  set(problem "${WORK}/win-alone/cabguard-logs/cabguard-rec-problem.txt")
+  if(alone_logs OR NOT EXISTS "${problem}")
+    message(FATAL_ERROR "without cabguard.dll: logs '${alone_logs}', and no ${problem}")
+  endif()
+  file(READ "${problem}" why)
+  if(NOT why MATCHES "cannot load .*cabguard.dll.*no protection")
+    message(FATAL_ERROR "without cabguard.dll the problem file says: ${why}")
+  endif()
+endif()
