@@ -34,7 +34,7 @@ build() {
   echo "== configuring and building $dir"
   # Only what a release holds is built; the tests are scripts/test.sh's.
   cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs" --target cabguard cabguard-sim cabguard-replay cabguard_docs_html \
+  cmake --build "$dir" -j "$jobs" --target cabguard cabguard-rec cabguard-sim cabguard-replay cabguard_docs_html \
     >/dev/null
   echo "== packing"
   cpack --config "$dir/CPackConfig.cmake" -B "$dir/packages" | grep 'package: .*\.\(zip\|tar\.gz\)'

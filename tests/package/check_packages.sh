@@ -11,6 +11,9 @@
 # - cabguard-sim.exe from the zip runs every bundled example under Wine with
 #   the DLL beside it and prints the Linux build's summary; a call log it
 #   records replays alike on both packages' cabguard-replay;
+# - the zip's cabguard-rec.dll, between the zip's cabguard-replay.exe and its
+#   DLL, passes on exactly the DLL's outputs and writes a log that the Linux
+#   archive's cabguard-replay --check finds in agreement;
 # - the Linux archive's cabguard-sim runs the examples with the build
 #   folders hidden, and each tool fails, naming the package, when its
 #   plug-in is taken away.
@@ -51,7 +54,7 @@ mkdir "$work/unpacked"
 w="$work/unpacked/${zip_name%.zip}"
 l="$work/unpacked/${tgz_name%.tar.gz}"
 # Unzipping keeps no modes; a Linux user's unzip would.
-chmod +x "$w"/*.exe "$w"/cabguard.dll
+chmod +x "$w"/*.exe "$w"/cabguard.dll "$w"/cabguard-rec.dll
 
 for pkg in "$w" "$l"; do
   name="$(basename "$pkg")"
@@ -59,18 +62,20 @@ for pkg in "$w" "$l"; do
   present="$(cd "$pkg" && find . -type f ! -name SHA256SUMS | sed 's|^\./||' | LC_ALL=C sort)"
   [[ "$listed" == "$present" ]] || fail "$name: SHA256SUMS does not list exactly the files"
   (cd "$pkg" && sha256sum --quiet -c SHA256SUMS) || fail "$name: a file does not match SHA256SUMS"
-  for f in ZEMKA.ini TOVRIK.ini LICENSE.txt docs/installing.md docs/installing.html \
+  for f in ZEMKA.ini TOVRIK.ini cabguard-rec.ini LICENSE.txt docs/installing.md docs/installing.html \
            examples/pattern_stop/pattern_stop.json; do
     [[ -s "$pkg/$f" ]] || fail "$name: no $f"
   done
 done
 echo "ok   checksums and contents"
 
-# The zip's DLL.
-if "$objdump" -h "$w/cabguard.dll" | grep -q '\.debug_'; then fail "cabguard.dll keeps debug sections"; fi
-bash "$root/tests/win/check_abi.sh" "$objdump" "$w/cabguard.dll" | tail -1 || fail "ABI of the zip's DLL"
-bash "$root/tests/win/check_deps.sh" "$objdump" "$w/cabguard.dll" "$w/cabguard-sim.exe" \
-  "$w/cabguard-replay.exe" || fail "dependencies of the zip's images"
+# The zip's DLL and recorder.
+for dll in cabguard.dll cabguard-rec.dll; do
+  if "$objdump" -h "$w/$dll" | grep -q '\.debug_'; then fail "$dll keeps debug sections"; fi
+  bash "$root/tests/win/check_abi.sh" "$objdump" "$w/$dll" | tail -1 || fail "ABI of the zip's $dll"
+done
+bash "$root/tests/win/check_deps.sh" "$objdump" "$w/cabguard.dll" "$w/cabguard-rec.dll" \
+  "$w/cabguard-sim.exe" "$w/cabguard-replay.exe" || fail "dependencies of the zip's images"
 
 # The shipped settings files read as the defaults, by both builds.
 mkdir "$work/none"
@@ -113,6 +118,22 @@ for dir in "$l"/examples/*/; do
   [[ -s "$work/$ex.replay-linux.txt" ]] || fail "$ex: the replay printed nothing"
   ((failed > before)) || echo "ok   $ex: the same summary from the build, the zip (Wine) and the Linux archive; the same replay"
 done
+
+# The zip's recorder as a vehicle would load it, with its sample settings:
+# the host gets the DLL's outputs, and the log checks on the Linux archive.
+ex=pattern_stop
+(cd "$w" && wine_run "$w/cabguard-replay.exe" --library cabguard-rec.dll "$ex.log") \
+  >"$work/$ex.recorded-windows.txt"
+cmp -s "$work/$ex.replay-windows.txt" "$work/$ex.recorded-windows.txt" ||
+  fail "the zip's cabguard-rec.dll passes on other outputs than its DLL gives"
+recorded=("$w"/cabguard-logs/cabguard-*.log)
+if [[ ${#recorded[@]} -eq 1 && -s "${recorded[0]}" && ! -e "$w/cabguard-logs/cabguard-rec-problem.txt" ]]; then
+  hide_builds "cd '$l' && ./cabguard-replay --check '${recorded[0]}'" >"$work/recorded-check.txt" ||
+    fail "the recorder's log does not check on the Linux archive: $(cat "$work/recorded-check.txt")"
+else
+  fail "the zip's recorder wrote no single log: $(ls "$w/cabguard-logs" 2>&1)"
+fi
+((failed > 0)) || echo "ok   the zip's recorder passes on the DLL's outputs; its log checks on the Linux archive"
 
 # Each tool loads the plug-in beside itself, not one from elsewhere.
 mv "$w/cabguard.dll" "$w/moved.dll"
