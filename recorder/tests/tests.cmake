@@ -1,7 +1,9 @@
 # Tests of the recorder in the Linux build.
 find_package(GTest REQUIRED)
 include(GoogleTest)
-add_executable(cabguard_recorder_tests tests/log_buffer_test.cpp tests/recorder_test.cpp)
+add_executable(cabguard_recorder_tests tests/log_buffer_test.cpp tests/recorder_test.cpp
+  tests/allocation_test.cpp ${PROJECT_SOURCE_DIR}/tests/alloc_counter.cpp)
+target_include_directories(cabguard_recorder_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(cabguard_recorder_tests PRIVATE cabguard_recorder_core GTest::gtest_main)
 target_compile_definitions(cabguard_recorder_tests PRIVATE
   CABGUARD_RECORDER="$<TARGET_FILE:cabguard-rec>"
