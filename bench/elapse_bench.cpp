@@ -7,11 +7,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "common/protocol.h"
-#include "plugin_loader.h"
+#include "plugin_folder.h"
 #include "scenarios.h"
 
 namespace cabguard::bench {
@@ -20,9 +22,20 @@ namespace {
 constexpr unsigned kFlushToZero = 0x8000;
 
 // One plug-in instance per process, as in a host.
-std::unique_ptr<LoadedPlugin> plugin;
+std::unique_ptr<host::PluginFolder> plugin;
 std::unique_ptr<Host> host;
 host::ElapseFn floorElapse = nullptr;
+
+// Lays a settings file beside the plug-in, or removes it; read at the next
+// Initialize. A benchmark on other settings than it says would mislead, so
+// a failure ends the run.
+void writeSettings(const std::string& name, const std::optional<std::string>& contents) {
+  std::string error;
+  if (!plugin->setFile(name, contents, error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    std::exit(1);
+  }
+}
 
 // Frames at the running speed, fed again every kRefeedFrames outside the
 // timed region; the run fails if the plug-in did not reach the mode.
@@ -107,10 +120,10 @@ void BM_Tiny(benchmark::State& state) {
   const int mode = static_cast<int>(state.range(0));
   const int kind = static_cast<int>(state.range(1));
   if (kind >= 2) {
-    plugin->writeSettings("ZEMKA.ini",
-                          "[SetSpec]\nRTimeB4=1e-300\nRTimeB5=1e-300\nRTimeB6=1e-300\n"
-                          "RTimeB7=1e-300\nRTimeEB=1e-300\n");
-    plugin->writeSettings("TOVRIK.ini", "[SetSpec]\nRTime=1e-300\n");
+    writeSettings("ZEMKA.ini",
+                  "[SetSpec]\nRTimeB4=1e-300\nRTimeB5=1e-300\nRTimeB6=1e-300\n"
+                  "RTimeB7=1e-300\nRTimeEB=1e-300\n");
+    writeSettings("TOVRIK.ini", "[SetSpec]\nRTime=1e-300\n");
   }
   TrackData data;
   if (kind != 0) data.firstBoundary = 1e-40F;
@@ -131,8 +144,8 @@ void BM_Tiny(benchmark::State& state) {
     }
     _mm_setcsr(csr);
   }
-  plugin->writeSettings("ZEMKA.ini", "");
-  plugin->writeSettings("TOVRIK.ini", "");
+  writeSettings("ZEMKA.ini", std::nullopt);
+  writeSettings("TOVRIK.ini", std::nullopt);
 }
 BENCHMARK(BM_Tiny)->ArgsProduct({{0, 3}, {0, 1, 2, 3, 4}});
 
@@ -141,14 +154,14 @@ BENCHMARK(BM_Tiny)->ArgsProduct({{0, 3}, {0, 1, 2, 3, 4}});
 
 int main(int argc, char** argv) {
   using namespace cabguard::bench;
-  try {
-    plugin = std::make_unique<LoadedPlugin>(CABGUARD_SO_PATH);
-    floorElapse = loadFloor(CABGUARD_FLOOR_SO_PATH);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "cannot load the plug-in: %s\n", e.what());
+  std::string error;
+  plugin = loadPlugin(CABGUARD_SO_PATH, error);
+  if (plugin != nullptr) floorElapse = loadFloor(CABGUARD_FLOOR_SO_PATH, error);
+  if (plugin == nullptr || floorElapse == nullptr) {
+    std::fprintf(stderr, "cannot load the plug-in: %s\n", error.c_str());
     return 1;
   }
-  host = std::make_unique<Host>(plugin->api());
+  host = std::make_unique<Host>(plugin->exports());
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

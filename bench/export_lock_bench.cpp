@@ -66,16 +66,16 @@ struct DirectCalls {
     [[maybe_unused]] const Guard guard;
     direct->setBeaconData(beacon);
   }
-  static constexpr PluginApi api{.setVehicleSpec = setVehicleSpec,
-                                 .initialize = initialize,
-                                 .elapse = elapse,
-                                 .setPower = setPower,
-                                 .setBrake = setBrake,
-                                 .setReverser = setReverser,
-                                 .keyDown = keyDown,
-                                 .keyUp = keyUp,
-                                 .setSignal = setSignal,
-                                 .setBeaconData = setBeaconData};
+  static constexpr host::PluginExports api{.setVehicleSpec = setVehicleSpec,
+                                           .initialize = initialize,
+                                           .elapse = elapse,
+                                           .setPower = setPower,
+                                           .setBrake = setBrake,
+                                           .setReverser = setReverser,
+                                           .keyDown = keyDown,
+                                           .keyUp = keyUp,
+                                           .setSignal = setSignal,
+                                           .setBeaconData = setBeaconData};
 };
 
 // Frames in a mode (typical track data, fed again every kRefeedFrames outside

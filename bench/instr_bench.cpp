@@ -15,7 +15,7 @@
 #include <string>
 
 #include "common/protocol.h"
-#include "plugin_loader.h"
+#include "plugin_folder.h"
 #include "scenarios.h"
 
 namespace cabguard::bench {
@@ -95,16 +95,15 @@ bool floorFrames(host::ElapseFn floorElapse) {
 
 int main() {
   using namespace cabguard::bench;
-  std::unique_ptr<LoadedPlugin> plugin;
+  std::string error;
+  const std::unique_ptr<cabguard::host::PluginFolder> plugin = loadPlugin(CABGUARD_SO_PATH, error);
   cabguard::host::ElapseFn floorElapse = nullptr;
-  try {
-    plugin = std::make_unique<LoadedPlugin>(CABGUARD_SO_PATH);
-    floorElapse = loadFloor(CABGUARD_FLOOR_SO_PATH);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "cannot load the plug-in: %s\n", e.what());
+  if (plugin != nullptr) floorElapse = loadFloor(CABGUARD_FLOOR_SO_PATH, error);
+  if (plugin == nullptr || floorElapse == nullptr) {
+    std::fprintf(stderr, "cannot load the plug-in: %s\n", error.c_str());
     return 1;
   }
-  Host host(plugin->api());
+  Host host(plugin->exports());
   bool ok = floorFrames(floorElapse);
   for (int mode = 0; mode < 4; ++mode)
     ok = frames(host, "elapse/" + std::to_string(mode), mode, TrackData{}) && ok;

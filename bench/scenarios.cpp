@@ -68,4 +68,17 @@ void Host::start(int mode, const TrackData& data) {
   frame(kRunSpeed, 0);
 }
 
+std::unique_ptr<host::PluginFolder> loadPlugin(const std::string& soPath, std::string& error) {
+  return host::PluginFolder::create(host::PluginSetup::of(soPath), error, "cabguard-bench-");
+}
+
+host::ElapseFn loadFloor(const std::string& soPath, std::string& error) {
+  static std::unique_ptr<host::Module> floor;
+  floor = host::Module::open(soPath, error);
+  if (floor == nullptr) return nullptr;
+  void* elapse = floor->find("FloorElapse");
+  if (elapse == nullptr) error = soPath + " does not export FloorElapse";
+  return reinterpret_cast<host::ElapseFn>(elapse);
+}
+
 }  // namespace cabguard::bench

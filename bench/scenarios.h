@@ -5,8 +5,12 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <string>
 
-#include "plugin_loader.h"
+#include "common/protocol.h"
+#include "plugin_folder.h"
+#include "plugin_library.h"
 
 namespace cabguard::bench {
 
@@ -30,7 +34,7 @@ struct TrackData {
 
 class Host {
  public:
-  explicit Host(const PluginApi& api) : api_(api) {}
+  explicit Host(const host::PluginExports& api) : api_(api) {}
 
   // Initialize, feed the track data at a standstill, then bring channel 0
   // into the given mode (0 to 3). Ends with a frame of zero length at the
@@ -47,8 +51,8 @@ class Host {
   void beacon(std::int32_t type, std::int32_t aspect, float distance, std::int32_t data) {
     api_.setBeaconData(BeaconData{type, aspect, distance, data});
   }
-  // The mode that the last frame reported on panel element 254.
-  std::int32_t activeMode() const { return panel[kPanelLastIndex]; }
+  // The mode that the last frame reported on the panel.
+  std::int32_t activeMode() const { return panel[kPanelActiveMode]; }
 
   std::array<std::int32_t, 256> panel{};
   std::array<std::int32_t, 32> sound{};
@@ -56,8 +60,15 @@ class Host {
  private:
   void feedSections(const TrackData& data);
   void feedEntries(const TrackData& data);
-  const PluginApi& api_;
+  const host::PluginExports& api_;
   std::int32_t timeMs_ = 0;
 };
+
+// The plug-in in a private folder of its own, so that the benchmark decides
+// what settings files lie beside it. Null (with error) when it cannot load.
+std::unique_ptr<host::PluginFolder> loadPlugin(const std::string& soPath, std::string& error);
+// FloorElapse from the floor library, which stays loaded for the life of the
+// process. Null (with error) when it cannot load.
+host::ElapseFn loadFloor(const std::string& soPath, std::string& error);
 
 }  // namespace cabguard::bench

@@ -7,8 +7,8 @@ namespace cabguard::host {
 namespace {
 
 template <typename Fn>
-void resolve(void* handle, const char* name, Fn& slot, std::string& missing) {
-  void* symbol = detail::findNative(handle, name);
+void resolve(const Module& module, const char* name, Fn& slot, std::string& missing) {
+  void* symbol = module.find(name);
   if (symbol == nullptr) {
     if (!missing.empty()) missing += ", ";
     missing += name;
@@ -48,44 +48,62 @@ std::unique_ptr<PluginLibrary> PluginLibrary::open(const std::string& directory,
   return openFile(pluginPath(directory), error);
 }
 
+std::unique_ptr<Module> Module::open(const std::string& path, std::string& error) {
+  std::unique_ptr<Module> module(new Module());
+  std::string why;
+  module->handle_ = detail::openNative(path, why);
+  if (module->handle_ == nullptr) {
+    error = "cannot load " + path + ": " + why;
+    return nullptr;
+  }
+  return module;
+}
+
+Module::~Module() {
+  close();
+}
+
+void* Module::find(const char* name) const {
+  return handle_ == nullptr ? nullptr : detail::findNative(handle_, name);
+}
+
+bool Module::close() {
+  if (handle_ == nullptr) return true;
+  const bool closed = detail::closeNative(handle_);
+  handle_ = nullptr;
+  return closed;
+}
+
 std::unique_ptr<PluginLibrary> PluginLibrary::openFile(const std::string& path,
                                                        std::string& error) {
   std::unique_ptr<PluginLibrary> library(new PluginLibrary());
   library->path_ = path;
-  std::string why;
-  library->handle_ = detail::openNative(library->path_, why);
-  if (library->handle_ == nullptr) {
-    error = "cannot load " + library->path_ + ": " + why;
-    return nullptr;
-  }
-  void* h = library->handle_;
+  library->module_ = Module::open(path, error);
+  if (library->module_ == nullptr) return nullptr;
+  const Module& m = *library->module_;
   PluginExports& e = library->exports_;
   std::string missing;
-  resolve(h, "Load", e.load, missing);
-  resolve(h, "Dispose", e.dispose, missing);
-  resolve(h, "GetPluginVersion", e.getPluginVersion, missing);
-  resolve(h, "SetVehicleSpec", e.setVehicleSpec, missing);
-  resolve(h, "Initialize", e.initialize, missing);
-  resolve(h, "Elapse", e.elapse, missing);
-  resolve(h, "SetPower", e.setPower, missing);
-  resolve(h, "SetBrake", e.setBrake, missing);
-  resolve(h, "SetReverser", e.setReverser, missing);
-  resolve(h, "KeyDown", e.keyDown, missing);
-  resolve(h, "KeyUp", e.keyUp, missing);
-  resolve(h, "HornBlow", e.hornBlow, missing);
-  resolve(h, "DoorOpen", e.doorOpen, missing);
-  resolve(h, "DoorClose", e.doorClose, missing);
-  resolve(h, "SetSignal", e.setSignal, missing);
-  resolve(h, "SetBeaconData", e.setBeaconData, missing);
+  resolve(m, "Load", e.load, missing);
+  resolve(m, "Dispose", e.dispose, missing);
+  resolve(m, "GetPluginVersion", e.getPluginVersion, missing);
+  resolve(m, "SetVehicleSpec", e.setVehicleSpec, missing);
+  resolve(m, "Initialize", e.initialize, missing);
+  resolve(m, "Elapse", e.elapse, missing);
+  resolve(m, "SetPower", e.setPower, missing);
+  resolve(m, "SetBrake", e.setBrake, missing);
+  resolve(m, "SetReverser", e.setReverser, missing);
+  resolve(m, "KeyDown", e.keyDown, missing);
+  resolve(m, "KeyUp", e.keyUp, missing);
+  resolve(m, "HornBlow", e.hornBlow, missing);
+  resolve(m, "DoorOpen", e.doorOpen, missing);
+  resolve(m, "DoorClose", e.doorClose, missing);
+  resolve(m, "SetSignal", e.setSignal, missing);
+  resolve(m, "SetBeaconData", e.setBeaconData, missing);
   if (!missing.empty()) {
     error = library->path_ + " does not export " + missing;
-    return nullptr;  // the destructor unloads it
+    return nullptr;  // the module unloads it
   }
   return library;
-}
-
-PluginLibrary::~PluginLibrary() {
-  if (handle_ != nullptr) detail::closeNative(handle_);
 }
 
 }  // namespace cabguard::host

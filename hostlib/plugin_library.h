@@ -1,8 +1,9 @@
 // Loads the plug-in library from a directory and resolves its sixteen
-// exports by their plain names. Tools reach the plug-in only through these
-// pointers, never by linking the core.
+// exports by their plain names. Tools, benchmarks and the library tests reach
+// the plug-in only through these pointers, never by linking the core.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -44,6 +45,27 @@ std::string pluginPath(const std::string& directory);
 // folder. Empty when the tool's own path cannot be found.
 std::string defaultPluginDirectory();
 
+// One shared library loaded by path, its symbols found by name; unloaded when
+// destroyed. For what looks past the sixteen exports: another library, or a
+// name that must not be exported.
+class Module {
+ public:
+  // Null (with error: the file and why) when the system cannot load it.
+  static std::unique_ptr<Module> open(const std::string& path, std::string& error);
+  ~Module();
+  Module(const Module&) = delete;
+  Module& operator=(const Module&) = delete;
+
+  // The address of the exported symbol; null when there is none.
+  void* find(const char* name) const;
+  // Unloads now; false when the system refuses. Nothing is found afterwards.
+  bool close();
+
+ private:
+  Module() = default;
+  void* handle_ = nullptr;
+};
+
 // One loaded plug-in library; unloads it when destroyed. The operating system
 // shares one copy per process, so two instances of the same file share the
 // plug-in's state.
@@ -56,17 +78,18 @@ class PluginLibrary {
   // The same for the library file at path, whatever its name.
   static std::unique_ptr<PluginLibrary> openFile(const std::string& path, std::string& error);
 
-  ~PluginLibrary();
   PluginLibrary(const PluginLibrary&) = delete;
   PluginLibrary& operator=(const PluginLibrary&) = delete;
 
   const PluginExports& exports() const { return exports_; }
   const std::string& path() const { return path_; }
+  // The library itself, for names beyond the sixteen.
+  Module& module() const { return *module_; }
 
  private:
   PluginLibrary() = default;
 
-  void* handle_ = nullptr;
+  std::unique_ptr<Module> module_;
   std::string path_;
   PluginExports exports_;
 };
@@ -75,8 +98,12 @@ namespace detail {
 // One implementation per platform.
 void* openNative(const std::string& path, std::string& error);
 void* findNative(void* handle, const char* name);
-void closeNative(void* handle);
-std::string executablePath();  // empty when unknown
+bool closeNative(void* handle);  // false when refused
+std::string executablePath();    // empty when unknown
+// A new private folder in the system's temporary folder, prefix plus a
+// random tail; false (with error) when it cannot be made.
+bool createPrivateFolder(const std::string& prefix, std::filesystem::path& created,
+                         std::string& error);
 extern const char* const kPluginFileName;
 extern const char kSeparator;
 }  // namespace detail

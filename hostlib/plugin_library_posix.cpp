@@ -1,5 +1,8 @@
 #include <dlfcn.h>
+#include <stdlib.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -23,14 +26,31 @@ void* findNative(void* handle, const char* name) {
   return dlsym(handle, name);
 }
 
-void closeNative(void* handle) {
-  dlclose(handle);
+bool closeNative(void* handle) {
+  return dlclose(handle) == 0;
 }
 
 std::string executablePath() {
   std::error_code ec;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
   return ec ? std::string() : self.string();
+}
+
+bool createPrivateFolder(const std::string& prefix, std::filesystem::path& created,
+                         std::string& error) {
+  std::error_code ec;
+  const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+  if (ec) {
+    error = "cannot find the temporary folder: " + ec.message();
+    return false;
+  }
+  std::string pattern = (base / (prefix + "XXXXXX")).string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    error = "cannot create a temporary folder in " + base.string() + ": " + std::strerror(errno);
+    return false;
+  }
+  created = pattern;
+  return true;
 }
 
 }  // namespace cabguard::host::detail

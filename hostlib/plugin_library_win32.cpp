@@ -1,5 +1,8 @@
 #include <windows.h>
 
+#include <random>
+#include <system_error>
+
 #include "plugin_library.h"
 
 namespace cabguard::host::detail {
@@ -21,14 +24,42 @@ void* findNative(void* handle, const char* name) {
   return reinterpret_cast<void*>(proc);
 }
 
-void closeNative(void* handle) {
-  FreeLibrary(static_cast<HMODULE>(handle));
+bool closeNative(void* handle) {
+  return FreeLibrary(static_cast<HMODULE>(handle)) != 0;
 }
 
 std::string executablePath() {
   char path[MAX_PATH + 1];
   const DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
   return n == 0 || n >= sizeof path ? std::string() : std::string(path, n);
+}
+
+bool createPrivateFolder(const std::string& prefix, std::filesystem::path& created,
+                         std::string& error) {
+  std::error_code ec;
+  const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+  if (ec) {
+    error = "cannot find the temporary folder: " + ec.message();
+    return false;
+  }
+  // The user's temporary folder is the user's own, so a folder made in it is
+  // as private as its parent.
+  static const char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string tail(6, 'x');
+    for (char& c : tail)
+      c = kAlphabet[random() % (sizeof kAlphabet - 1)];
+    const std::filesystem::path candidate = base / (prefix + tail);
+    if (CreateDirectoryW(candidate.c_str(), nullptr)) {
+      created = candidate;
+      return true;
+    }
+    if (GetLastError() != ERROR_ALREADY_EXISTS) break;
+  }
+  error = "cannot create a temporary folder in " + base.string() + ": " +
+          std::system_category().message(static_cast<int>(GetLastError()));
+  return false;
 }
 
 }  // namespace cabguard::host::detail

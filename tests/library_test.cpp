@@ -1,9 +1,6 @@
 // The built libcabguard.so as a host loads it: a copy in a folder of its own
-// with settings files beside it, loaded with dlopen, the sixteen functions
-// resolved by name. Also the bounds of the settings paths.
-#include <dlfcn.h>
-#include <unistd.h>
-
+// with settings files beside it, loaded through the host kit, the sixteen
+// functions resolved by name. Also the bounds of the settings paths.
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -18,6 +15,7 @@
 #include "loaded_library.h"
 #include "plugin/boundary.h"
 #include "plugin/exports.h"
+#include "plugin_library.h"
 #include "rig.h"
 
 namespace cabguard::test {
@@ -63,7 +61,7 @@ struct SettingsCase {
   const char* what;
   std::optional<std::string> besideLibrary;  // TOVRIK.ini next to the copy
   std::optional<std::string> inWorkDir;      // TOVRIK.ini in the working folder
-  bool relativeLoad;                         // dlopen by a path relative to the work folder
+  bool relativeLoad;                         // loaded by a path relative to the work folder
   bool expectServiceBrake;                   // at 70 km/h: line speed below 70
 };
 
@@ -90,26 +88,22 @@ TEST_P(LibrarySettings, AreReadBesideTheLibraryNotInTheWorkingFolder) {
 
   std::optional<WorkIn> atLoad;
   if (c.relativeLoad) atLoad.emplace(root.path());
-  LoadedPlugin lib(c.relativeLoad ? "./plug/libcabguard.so" : (plug / "libcabguard.so").string());
+  std::string error;
+  // Every one of the sixteen exports resolves by its plain name, or nothing
+  // loads.
+  const std::unique_ptr<host::PluginLibrary> lib = host::PluginLibrary::openFile(
+      c.relativeLoad ? "./plug/libcabguard.so" : (plug / "libcabguard.so").string(), error);
   atLoad.reset();
-  ASSERT_TRUE(lib.loaded()) << dlerror();
+  ASSERT_NE(lib, nullptr) << error;
   WorkIn elsewhere(work);
+  const host::PluginExports& e = lib->exports();
 
-  for (const std::string& name : kExports)
-    ASSERT_NE(lib.get<void*>(name.c_str()), nullptr) << name;
-  const auto version = lib.get<host::GetPluginVersionFn>("GetPluginVersion");
-  const auto setSpec = lib.get<host::SetVehicleSpecFn>("SetVehicleSpec");
-  const auto initialize = lib.get<host::InitializeFn>("Initialize");
-  const auto elapse = lib.get<host::ElapseFn>("Elapse");
-  const auto setPower = lib.get<host::SetIntFn>("SetPower");
-  const auto setReverser = lib.get<host::SetIntFn>("SetReverser");
-
-  EXPECT_EQ(version(), 131072);
-  lib.get<host::LoadFn>("Load")();
-  setSpec(VehicleSpec{8, 0, 0, 0, 0});
-  initialize(0);
-  setReverser(1);
-  setPower(3);
+  EXPECT_EQ(e.getPluginVersion(), 131072);
+  e.load();
+  e.setVehicleSpec(VehicleSpec{8, 0, 0, 0, 0});
+  e.initialize(0);
+  e.setReverser(1);
+  e.setPower(3);
   std::array<std::int32_t, 256> panel{};
   std::array<std::int32_t, 32> sound{};
   Handles out{};
@@ -117,7 +111,7 @@ TEST_P(LibrarySettings, AreReadBesideTheLibraryNotInTheWorkingFolder) {
     VehicleState state{};
     state.speed = 70.0F;
     state.timeMs = i * 100;
-    out = elapse(state, panel.data(), sound.data());
+    out = e.elapse(state, panel.data(), sound.data());
   }
   if (c.expectServiceBrake) {
     EXPECT_EQ(out.brake, 8) << c.what;
@@ -127,7 +121,7 @@ TEST_P(LibrarySettings, AreReadBesideTheLibraryNotInTheWorkingFolder) {
     EXPECT_EQ(out.power, 3) << c.what;
   }
   EXPECT_EQ(out.reverser, 1);
-  lib.get<host::DisposeFn>("Dispose")();
+  e.dispose();
 }
 
 INSTANTIATE_TEST_SUITE_P(

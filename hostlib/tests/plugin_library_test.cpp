@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "call_executor.h"
+#include "plugin_folder.h"
 
 namespace cabguard::host {
 namespace {
@@ -38,6 +42,42 @@ TEST(PluginLibrary, ErrorsNameTheFileOrTheMissingExports) {
             std::string::npos)
       << error;
   EXPECT_EQ(error.find("Load,"), std::string::npos) << error;
+}
+
+std::string contentsOf(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A folder of its own with the library and the settings beside it, a file
+// laid in or taken out later, and nothing left once the folder is gone.
+TEST(PluginFolder, HoldsTheLibraryAndItsFilesUntilDestroyed) {
+  namespace fs = std::filesystem;
+  PluginSetup setup = PluginSetup::of(pluginPath(CABGUARD_PLUGIN_DIR));
+  setup.tovrikText = "[MaxSpd]\nSpeed=60\n";
+  std::string error;
+  auto folder = PluginFolder::create(setup, error, "cabguard-hostlib-");
+  ASSERT_NE(folder, nullptr) << error;
+  const fs::path dir = folder->path();
+  EXPECT_EQ(dir.filename().string().rfind("cabguard-hostlib-", 0), 0U) << dir;
+  EXPECT_TRUE(fs::is_regular_file(dir / pluginFileName()));
+  EXPECT_EQ(contentsOf(dir / "TOVRIK.ini"), "[MaxSpd]\nSpeed=60\n");
+  EXPECT_FALSE(fs::exists(dir / "ZEMKA.ini"));
+  EXPECT_EQ(folder->exports().getPluginVersion(), 131072);
+
+  ASSERT_TRUE(folder->setFile("ZEMKA.ini", "[SetSpec]\n", error)) << error;
+  EXPECT_EQ(contentsOf(dir / "ZEMKA.ini"), "[SetSpec]\n");
+  ASSERT_TRUE(folder->setFile("TOVRIK.ini", std::nullopt, error)) << error;
+  EXPECT_FALSE(fs::exists(dir / "TOVRIK.ini"));
+
+  folder.reset();
+  EXPECT_FALSE(fs::exists(dir));
+}
+
+TEST(PluginFolder, NamesTheFileGivenWhenItCannotBeLaidIn) {
+  std::string error;
+  EXPECT_EQ(PluginFolder::create(PluginSetup::of("/nonexistent/libcabguard.so"), error), nullptr);
+  EXPECT_EQ(error, "/nonexistent/libcabguard.so: no such file");
 }
 
 // The executor against the real plug-in: the output line is the returned

@@ -63,7 +63,7 @@ class NullTrace {
 void runHour(benchmark::State& state, bool trace) {
   const Scenario scenario = hourScenario();
   std::string error;
-  const auto folder = PluginFolder::create(PluginSetup::of(defaultLibrary()), error);
+  const auto folder = createPluginFolder(PluginSetup::of(defaultLibrary()), error);
   if (folder == nullptr) throw std::runtime_error(error);
   NullTrace sink;
   std::int64_t frames = 0;
@@ -132,7 +132,7 @@ void BM_OneHourAt60FpsWithTrace(benchmark::State& state) {
 void BM_OneHourReport(benchmark::State& state) {
   const Scenario scenario = hourScenario();
   std::string error;
-  const auto folder = PluginFolder::create(PluginSetup::of(defaultLibrary()), error);
+  const auto folder = createPluginFolder(PluginSetup::of(defaultLibrary()), error);
   if (folder == nullptr) throw std::runtime_error(error);
   ReportData report;
   ReportRecorder recorder(report);

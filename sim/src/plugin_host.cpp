@@ -1,87 +1,13 @@
 #include "plugin_host.h"
 
-#include <fstream>
-#include <system_error>
-
 #include "temporary.h"
 
 namespace cabguard::sim {
-namespace fs = std::filesystem;
 
-namespace {
-
-bool copyInto(const fs::path& from, const fs::path& to, std::string& error) {
-  std::error_code ec;
-  if (!fs::is_regular_file(from, ec)) {
-    error = from.string() + ": no such file";
-    return false;
-  }
-  if (!trackTemporary(to)) {
-    error = "cannot copy " + from.string() + ": too many temporary files";
-    return false;
-  }
-  fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-  if (ec) {
-    error = "cannot copy " + from.string() + ": " + ec.message();
-    return false;
-  }
-  return true;
-}
-
-// The loader's messages name the private copy; the user knows the file
-// they gave.
-std::string namingTheOriginal(std::string message, const std::string& copy,
-                              const std::string& original) {
-  for (std::size_t at = message.find(copy); at != std::string::npos;
-       at = message.find(copy, at + original.size())) {
-    message.replace(at, copy.size(), original);
-  }
-  return message;
-}
-
-bool writeInto(const std::string& text, const fs::path& to, std::string& error) {
-  if (!trackTemporary(to)) {
-    error = "cannot write " + to.string() + ": too many temporary files";
-    return false;
-  }
-  std::ofstream out(to, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.close();
-  if (!out) {
-    error = "cannot write " + to.string();
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
-
-std::unique_ptr<PluginFolder> PluginFolder::create(const PluginSetup& setup, std::string& error) {
-  std::unique_ptr<PluginFolder> folder(new PluginFolder());
-  if (!createTemporaryFolder("cabguard-sim-", folder->path_, error)) return nullptr;
-  const fs::path library = folder->path_ / host::pluginFileName();
-  if (!copyInto(setup.library, library, error)) return nullptr;
-  if (setup.zemka && !copyInto(*setup.zemka, folder->path_ / "ZEMKA.ini", error)) return nullptr;
-  if (setup.tovrik && !copyInto(*setup.tovrik, folder->path_ / "TOVRIK.ini", error)) {
-    return nullptr;
-  }
-  if (setup.zemkaText && !writeInto(*setup.zemkaText, folder->path_ / "ZEMKA.ini", error)) {
-    return nullptr;
-  }
-  if (setup.tovrikText && !writeInto(*setup.tovrikText, folder->path_ / "TOVRIK.ini", error)) {
-    return nullptr;
-  }
-  folder->library_ = host::PluginLibrary::open(folder->path_.string(), error);
-  if (folder->library_ == nullptr) {
-    error = namingTheOriginal(error, library.string(), setup.library.string());
-    return nullptr;
-  }
-  return folder;
-}
-
-PluginFolder::~PluginFolder() {
-  library_.reset();  // unload before the file goes
-  if (!path_.empty()) removeTemporary(path_);
+std::unique_ptr<PluginFolder> createPluginFolder(const PluginSetup& setup, std::string& error) {
+  return PluginFolder::create(
+      setup, error, "cabguard-sim-",
+      host::TemporaryTracking{createTemporaryFolder, trackTemporary, removeTemporary});
 }
 
 void HostCalls::load() {

@@ -180,7 +180,7 @@ int runScenarioWith(const Scenario& scenario, const RunOptions& options, std::os
   }
 
   std::string error;
-  const std::unique_ptr<PluginFolder> plugin = PluginFolder::create(setup, error);
+  const std::unique_ptr<PluginFolder> plugin = createPluginFolder(setup, error);
   if (plugin == nullptr) {
     err << "cabguard-sim: " << error << "\n";
     return kExitBadInput;

@@ -77,8 +77,8 @@ TEST(Batch, ABrokenScenarioRunsNothing) {
 // The plug-in keeps one state per loaded library: each run must load its own.
 TEST(Batch, ConcurrentRunsAreIndependent) {
   std::string error;
-  const auto a = PluginFolder::create(PluginSetup::of(defaultLibrary()), error);
-  const auto b = PluginFolder::create(PluginSetup::of(defaultLibrary()), error);
+  const auto a = createPluginFolder(PluginSetup::of(defaultLibrary()), error);
+  const auto b = createPluginFolder(PluginSetup::of(defaultLibrary()), error);
   ASSERT_TRUE(a && b) << error;
   EXPECT_NE(a->exports().elapse, b->exports().elapse);
 

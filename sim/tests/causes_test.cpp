@@ -37,7 +37,7 @@ Summary runText(const std::string& text) {
   const ScenarioRead read = parseScenario(text, "causes.json");
   if (!read.scenario) throw std::runtime_error(formatProblem("causes.json", read.problems[0]));
   std::string error;
-  const auto folder = PluginFolder::create(PluginSetup::of(defaultLibrary()), error);
+  const auto folder = createPluginFolder(PluginSetup::of(defaultLibrary()), error);
   if (folder == nullptr) throw std::runtime_error(error);
   HostCalls calls(folder->exports(), nullptr);
   Summary summary(read.scenario->vehicle.brakeNotches);

@@ -45,7 +45,7 @@ void runExample(const std::string& name, ExampleRun& run, std::vector<FrameObser
   if (fs::exists(dir / "ZEMKA.ini")) setup.zemka = dir / "ZEMKA.ini";
   if (fs::exists(dir / "TOVRIK.ini")) setup.tovrik = dir / "TOVRIK.ini";
   std::string error;
-  const auto folder = PluginFolder::create(setup, error);
+  const auto folder = createPluginFolder(setup, error);
   ASSERT_NE(folder, nullptr) << error;
   HostCalls calls(folder->exports(), nullptr);
   extra.push_back(&run.summary);

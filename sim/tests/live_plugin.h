@@ -28,7 +28,7 @@ class LivePlugin {
 
   static std::unique_ptr<PluginFolder> createFolder() {
     std::string error;
-    auto folder = PluginFolder::create(PluginSetup::of(defaultLibrary()), error);
+    auto folder = createPluginFolder(PluginSetup::of(defaultLibrary()), error);
     if (folder == nullptr) throw std::runtime_error(error);
     return folder;
   }

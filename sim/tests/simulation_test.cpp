@@ -207,7 +207,7 @@ TEST_F(RecordedRun, ScriptedInputsReachThePluginWhenDue) {
 
 TEST_F(RecordedRun, TheCallLogReplaysToTheSameHandles) {
   std::string error;
-  const auto folder = PluginFolder::create(PluginSetup::of(defaultLibrary()), error);
+  const auto folder = createPluginFolder(PluginSetup::of(defaultLibrary()), error);
   ASSERT_NE(folder, nullptr) << error;
   host::CallExecutor executor(folder->exports());
   std::size_t frame = 0;

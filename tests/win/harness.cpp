@@ -1,22 +1,24 @@
 // End-to-end run of the real cabguard.dll as a host drives it: the DLL is
 // copied into a folder of its own with settings files beside it, loaded by
-// full path while the program works in another folder, and every export is
-// resolved by its plain name. Checks only what holds however the protection
-// logic decides: the interface version, the driver's notches on the first
-// frame, the fixed elements, and that no element outside the output tables
-// is touched.
+// full path (through the host kit) while the program works in another
+// folder, and every export is resolved by its plain name. Checks only what
+// holds however the protection logic decides: the interface version, the
+// driver's notches on the first frame, the fixed elements, and that no
+// element outside the output tables is touched.
 //   harness.exe <path of cabguard.dll>
 #include <windows.h>
 
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "cabguard_version.h"
 #include "common/protocol.h"
 #include "plugin/host_records.h"
+#include "plugin_library.h"
 
 namespace {
 
@@ -84,55 +86,18 @@ void removeTree(const std::string& path) {
   RemoveDirectoryA(path.c_str());
 }
 
-using VoidFn = void(__stdcall*)();
-using IntFn = std::int32_t(__stdcall*)();
-using SetIntFn = void(__stdcall*)(std::int32_t);
-using SpecFn = void(__stdcall*)(VehicleSpec);
-using ElapseFn = Handles(__stdcall*)(VehicleState, std::int32_t*, std::int32_t*);
-using BeaconFn = void(__stdcall*)(BeaconData);
-
-struct Plugin {
-  HMODULE module = nullptr;
-  VoidFn load, dispose, doorOpen, doorClose;
-  IntFn getPluginVersion;
-  SpecFn setVehicleSpec;
-  SetIntFn initialize, setPower, setBrake, setReverser, keyDown, keyUp, hornBlow, setSignal;
-  ElapseFn elapse;
-  BeaconFn setBeaconData;
-};
-
-template <typename Fn>
-void resolve(HMODULE m, const char* name, Fn& fn, bool& all) {
-  fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(m, name)));
-  check(fn != nullptr, std::string("export ") + name + " resolves by its plain name");
-  all = all && fn != nullptr;
-}
-
-bool open(const std::string& dll, Plugin& p) {
-  p.module = LoadLibraryA(dll.c_str());
-  check(p.module != nullptr, "LoadLibraryA " + dll);
-  if (p.module == nullptr) return false;
-  bool all = true;
-  resolve(p.module, "Load", p.load, all);
-  resolve(p.module, "Dispose", p.dispose, all);
-  resolve(p.module, "GetPluginVersion", p.getPluginVersion, all);
-  resolve(p.module, "SetVehicleSpec", p.setVehicleSpec, all);
-  resolve(p.module, "Initialize", p.initialize, all);
-  resolve(p.module, "Elapse", p.elapse, all);
-  resolve(p.module, "SetPower", p.setPower, all);
-  resolve(p.module, "SetBrake", p.setBrake, all);
-  resolve(p.module, "SetReverser", p.setReverser, all);
-  resolve(p.module, "KeyDown", p.keyDown, all);
-  resolve(p.module, "KeyUp", p.keyUp, all);
-  resolve(p.module, "HornBlow", p.hornBlow, all);
-  resolve(p.module, "DoorOpen", p.doorOpen, all);
-  resolve(p.module, "DoorClose", p.doorClose, all);
-  resolve(p.module, "SetSignal", p.setSignal, all);
-  resolve(p.module, "SetBeaconData", p.setBeaconData, all);
+// The sixteen exports resolve by their plain names, and no decorated twin of
+// them is exported.
+std::unique_ptr<host::PluginLibrary> openPlugin(const std::string& dll) {
+  std::string error;
+  std::unique_ptr<host::PluginLibrary> library = host::PluginLibrary::openFile(dll, error);
+  check(library != nullptr, "LoadLibraryA " + dll + ", the sixteen exports by their plain names" +
+                                (library == nullptr ? ": " + error : std::string()));
+  if (library == nullptr) return nullptr;
   for (const char* twin : {"_Elapse@52", "Elapse@52", "_Elapse@48", "Elapse@48", "_Load@0"}) {
-    check(GetProcAddress(p.module, twin) == nullptr, std::string("no decorated export ") + twin);
+    check(library->module().find(twin) == nullptr, std::string("no decorated export ") + twin);
   }
-  return all;
+  return library;
 }
 
 constexpr std::int32_t kMarker = 0x5A5A5A5A;
@@ -156,7 +121,7 @@ struct Frame {
   Handles out{};
 };
 
-Frame runFrame(const Plugin& p, float speed, std::int32_t timeMs) {
+Frame runFrame(const host::PluginExports& p, float speed, std::int32_t timeMs) {
   Frame f;
   f.panel.fill(kMarker);
   f.sound.fill(kMarker);
@@ -208,7 +173,7 @@ void checkTables(const Frame& f, const std::string& when) {
 // lineSpeed: the line speed the settings beside the DLL give (TOVRIK.ini
 // [MaxSpd] Speed, 120 by default), which pattern mode supervises from the
 // first frames on.
-void run(const Plugin& p, int lineSpeed) {
+void run(const host::PluginExports& p, int lineSpeed) {
   check(p.getPluginVersion() == 131072, "GetPluginVersion before Load is 131072");
   p.load();
   p.setVehicleSpec(VehicleSpec{8, 5, 1, 7, 10});
@@ -275,10 +240,11 @@ void run(const Plugin& p, int lineSpeed) {
 
 // A short run of a DLL at dllPath; the settings files lie beside it.
 void loadAndRun(const std::string& dllPath, const std::string& label, int lineSpeed) {
-  Plugin p;
   std::printf("-- %s\n", label.c_str());
-  if (open(dllPath, p)) run(p, lineSpeed);
-  if (p.module != nullptr) check(FreeLibrary(p.module) != 0, "FreeLibrary");
+  const std::unique_ptr<host::PluginLibrary> library = openPlugin(dllPath);
+  if (library == nullptr) return;
+  run(library->exports(), lineSpeed);
+  check(library->module().close(), "FreeLibrary");
 }
 
 std::string versionString(const std::string& file, const char* key) {
@@ -302,20 +268,20 @@ std::string versionString(const std::string& file, const char* key) {
 // and handles. The exports' lock must serialize them, so that afterwards an
 // Initialize leaves the DLL driving exactly as a fresh copy does.
 struct Storm {
-  const Plugin* p;
+  const host::PluginExports* p;
   unsigned seed;
   DWORD until;
   volatile LONG* clock;
 };
 
-void sectionBeacons(const Plugin& p) {
+void sectionBeacons(const host::PluginExports& p) {
   p.setBeaconData(BeaconData{kBeaconSectionArmToggle, 0, 0.0F, 0});
   p.setBeaconData(BeaconData{kBeaconSegmentRestart, 0, 800.0F, 1});
   p.setBeaconData(BeaconData{kBeaconSegmentBoundary, 0, 800.0F, 0});
   p.setBeaconData(BeaconData{kBeaconAuthority, 0, 0.0F, 2000});
 }
 
-void restriction(const Plugin& p) {
+void restriction(const host::PluginExports& p) {
   p.setBeaconData(BeaconData{kBeaconRestrictionStep, 0, 0.0F, 45 * 10 + kStepSpeed});
   p.setBeaconData(BeaconData{kBeaconRestrictionStep, 0, 0.0F, 300 * 10 + kStepDistance});
   p.setBeaconData(BeaconData{kBeaconRestrictionStep, 0, 0.0F, 200 * 10 + kStepLength});
@@ -366,7 +332,7 @@ DWORD WINAPI stormThread(LPVOID arg) {
 // The same start and drive on a DLL: into section mode, then 30 s at 60 km/h
 // towards a 45 km/h restriction. The first frame and the second Initialize
 // bring both copies to the same mode and the same last frame.
-std::vector<Frame> drive(const Plugin& p) {
+std::vector<Frame> drive(const host::PluginExports& p) {
   p.setVehicleSpec(VehicleSpec{8, 5, 1, 7, 10});
   for (std::int32_t key = 0; key < 16; ++key)
     p.keyUp(key);
@@ -405,8 +371,11 @@ bool sameFrames(const std::vector<Frame>& a, const std::vector<Frame>& b) {
 
 void overlappingCalls(const std::string& dll, const std::string& freshCopy) {
   std::printf("-- calls from eight threads at once\n");
-  Plugin p, fresh;
-  if (open(dll, p) && open(freshCopy, fresh)) {
+  const std::unique_ptr<host::PluginLibrary> library = openPlugin(dll);
+  const std::unique_ptr<host::PluginLibrary> freshLibrary = openPlugin(freshCopy);
+  if (library != nullptr && freshLibrary != nullptr) {
+    const host::PluginExports& p = library->exports();
+    const host::PluginExports& fresh = freshLibrary->exports();
     p.setVehicleSpec(VehicleSpec{8, 5, 1, 7, 10});
     p.initialize(0);
     volatile LONG clock = 0;
@@ -425,8 +394,8 @@ void overlappingCalls(const std::string& dll, const std::string& freshCopy) {
     check(sameFrames(drive(p), drive(fresh)),
           "after overlapping calls and Initialize the DLL drives as a fresh copy");
   }
-  for (HMODULE m : {p.module, fresh.module})
-    if (m != nullptr) check(FreeLibrary(m) != 0, "FreeLibrary");
+  for (const host::PluginLibrary* l : {library.get(), freshLibrary.get()})
+    if (l != nullptr) check(l->module().close(), "FreeLibrary");
 }
 
 }  // namespace
