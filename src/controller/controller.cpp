@@ -1,6 +1,8 @@
 // Construction at library load and the reset at every Initialize.
 #include "controller/controller.h"
 
+#include "common/numeric.h"
+
 namespace cabguard {
 
 Controller::Controller() {
@@ -31,6 +33,40 @@ void Controller::darkenPatternLamps() {
   patternApproachLamp = 0;
   trackDataLamp = 0;
   overrideLamp = 0;
+}
+
+void Controller::darkenCodeBrakeLamps() {
+  codeModeLamp = 0;
+  codeEmergencyLamp = 0;
+  codeServiceLamp = 0;
+}
+
+void Controller::blankCodeDisplay() {
+  lowSpeedLamp = 0;
+  codeLamps.fill(0);
+  codeSpeedDisplay = kCodeDisplayBlank;
+}
+
+void Controller::darkenSectionDisplays(std::int32_t speedDisplay, std::int32_t modeDisplay) {
+  sectionSpeedDisplay = speedDisplay;
+  sectionWarningLamp = 0;
+  sectionAlarm = 0;
+  sectionModeDisplay = modeDisplay;
+  sectionBrakeLampState = 0;
+  sectionModeState = 0;
+  sectionEmergencyState = 0;
+}
+
+void Controller::clearDistanceDisplays(std::int32_t digit) {
+  distanceBars.fill(0);
+  crossingMarkers.fill(0);
+  distanceDigits.fill(digit);
+}
+
+std::int32_t Controller::emergencyNotch() const {
+  // A host notch count of INT32_MAX would overflow; the emergency notch then
+  // stays at the largest value.
+  return addSaturated(vehicleSpec.brakeNotches, 1);
 }
 
 void Controller::bind(std::int32_t& frameTime, VehicleState& state, Handles& driverHandles) {
@@ -109,32 +145,16 @@ void Controller::reset() {
   // 6. Cleared pattern tables.
   clearPatternTables();
 
-  // 7. Lamps and displays.
-  patternNotReadyLamp = 0;
+  // 7. Lamps and displays: all dark but the pattern-on lamp; the distance
+  // digits read 0 here, unlike the commit's blank digits.
+  darkenPatternLamps();
   patternOnLamp = 1;
-  patternEmergencyLamp = 0;
-  patternBrakeLamp = 0;
-  patternApproachLamp = 0;
-  trackDataLamp = 0;
-  overrideLamp = 0;
-  codeModeLamp = 0;
-  codeEmergencyLamp = 0;
-  codeServiceLamp = 0;
-  lowSpeedLamp = 0;
+  darkenCodeBrakeLamps();
+  blankCodeDisplay();
   codeModeActive = 0;
   restrictedModeActive = 0;
-  codeLamps.fill(0);
-  codeSpeedDisplay = kCodeDisplayBlank;
-  sectionBrakeLampState = 0;
-  sectionModeState = 0;
-  sectionEmergencyState = 0;
-  sectionWarningLamp = 0;
-  sectionSpeedDisplay = kSectionDisplayBlank;
-  sectionAlarm = 0;
-  sectionModeDisplay = 0;
-  distanceBars.fill(0);
-  crossingMarkers.fill(0);
-  distanceDigits.fill(0);
+  darkenSectionDisplays(kSectionDisplayBlank, 0);
+  clearDistanceDisplays(0);
   sectionScratch.clear();
 
   // 8. Driver keys.

@@ -99,8 +99,22 @@ class Controller {
   // Every slot of both channels back to its cleared value, and the release
   // speeds to patternSpeed (at Initialize and while the start delay runs).
   void clearPatternTables();
-  // The seven mode-0 lamps off (mode-0 cut-out, or another mode active).
+  // Lamp groups, each cleared in one place for the reset, the cut-outs and
+  // the commit:
+  // the seven mode-0 lamps off (mode-0 cut-out, or another mode active);
   void darkenPatternLamps();
+  // the brake lamps of modes 1 and 2 off;
+  void darkenCodeBrakeLamps();
+  // the 25 km/h lamp, the code lamps and the code speed display dark;
+  void blankCodeDisplay();
+  // the mode-3 lamps, bell states and displays, with the speed display and
+  // the mode-3 display value each caller gives;
+  void darkenSectionDisplays(std::int32_t speedDisplay, std::int32_t modeDisplay);
+  // the distance bars and crossing markers off, every distance digit digit.
+  void clearDistanceDisplays(std::int32_t digit);
+
+  // The vehicle's emergency notch: one past its service notches.
+  std::int32_t emergencyNotch() const;
 
   // ---- Per-frame cycle (one Elapse) --------------------------------------
   void runCycle();

@@ -1,7 +1,6 @@
 // Inputs, and the combination of both channels into the brake permits: a
 // demand of the active mode counts when either channel raises it, and only
 // while that mode's equipment is switched in.
-#include "common/numeric.h"
 #include "controller/bells.h"
 #include "controller/controller.h"
 
@@ -18,8 +17,7 @@ void Controller::readInputs() {
   releaseEmergencyRequest = releaseKeyB;
 
   const Handles& d = driver();
-  // The emergency notch is one past the service notches.
-  brakeAtEmergency = d.brake == addSaturated(vehicleSpec.brakeNotches, 1);
+  brakeAtEmergency = d.brake == emergencyNotch();
   brakeApplied = d.brake > 0;
   reverserBackward = d.reverser == -1;
   powerApplied = d.power > 0;

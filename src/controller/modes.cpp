@@ -29,12 +29,8 @@ void Controller::stepChannel(int k) {
   // 3. The mode's own update, or its cut-out.
   const std::int32_t mode = channelMode[k];
   auto cutOutCodeModes = [this] {
-    codeModeLamp = 0;
-    codeEmergencyLamp = 0;
-    codeServiceLamp = 0;
-    lowSpeedLamp = 0;
-    codeLamps.fill(0);
-    codeSpeedDisplay = kCodeDisplayBlank;
+    darkenCodeBrakeLamps();
+    blankCodeDisplay();
   };
   auto leavePatternMode = [this, k] {
     timer(kPatternStartDelay) = kStartDelayMs;
@@ -72,13 +68,7 @@ void Controller::stepChannel(int k) {
       if (modesOn) {
         updateSection(k);
       } else {
-        sectionSpeedDisplay = kSectionDisplayBlank;
-        sectionWarningLamp = 0;
-        sectionAlarm = 0;
-        sectionModeDisplay = 1;
-        sectionBrakeLampState = 0;
-        sectionModeState = 0;
-        sectionEmergencyState = 0;
+        darkenSectionDisplays(kSectionDisplayBlank, 1);
         sectionDataValid[k] = false;
         sectionArmed[k] = false;
       }
@@ -145,18 +135,12 @@ void Controller::commitMode() {
     soundRequest[kPatternBell] = kSoundSilence;
   }
   if (activeMode == kPatternMode || activeMode == kSectionMode) {
-    codeModeLamp = 0;
-    codeEmergencyLamp = 0;
-    codeServiceLamp = 0;
+    darkenCodeBrakeLamps();
     codeModeActive = 0;
     restrictedModeActive = 0;
     soundRequest[kCodeBell] = kSoundSilence;
   }
-  if (activeMode != kCodeMode) {
-    lowSpeedLamp = 0;
-    codeLamps.fill(0);
-    codeSpeedDisplay = kCodeDisplayBlank;
-  }
+  if (activeMode != kCodeMode) blankCodeDisplay();
   if (activeMode == kCodeMode) {
     codeModeActive = 1;
     restrictedModeActive = 0;
@@ -165,16 +149,8 @@ void Controller::commitMode() {
   // last commit in mode 0 or 3.
   if (activeMode == kRestrictedMode) restrictedModeActive = 1;
   if (activeMode != kSectionMode) {
-    sectionWarningLamp = 0;
-    sectionAlarm = 0;
-    sectionSpeedDisplay = kSectionDisplayCleared;
-    sectionBrakeLampState = 0;
-    sectionModeState = 0;
-    sectionEmergencyState = 0;
-    sectionModeDisplay = 0;
-    distanceBars.fill(0);
-    crossingMarkers.fill(0);
-    distanceDigits.fill(kDigitBlank);
+    darkenSectionDisplays(kSectionDisplayCleared, 0);
+    clearDistanceDisplays(kDigitBlank);
     for (int i = kSectionEntrySound; i <= 20; ++i)
       soundRequest[static_cast<std::size_t>(i)] = kSoundSilence;
     soundRequest[kSectionBell] = kSoundSilence;

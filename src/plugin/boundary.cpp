@@ -39,10 +39,8 @@ void Boundary::setLibraryDirectory(const char* directory) {
 
 void Boundary::setVehicleSpec(const VehicleSpec& vehicle) {
   brakeNotchCount = vehicle.brakeNotches;
-  // A host notch count of INT32_MAX would overflow; the emergency notch then
-  // stays at the largest value.
-  emergencyNotch = addSaturated(vehicle.brakeNotches, 1);
   controller.vehicleSpec = vehicle;
+  emergencyNotch = controller.emergencyNotch();
 }
 
 void Boundary::initialize(const ProfileSource& source) {
