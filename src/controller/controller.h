@@ -9,6 +9,68 @@
 // Flag senses: a per-channel flag ending in Ok is a permission (false means a
 // brake is demanded), one ending in Demand is a request (true means demanded);
 // the combined flags of the brake decision end in Permit and Request.
+//
+// Index of this file
+//   [SECTION] Channel types, timers, sound requests, modes, pattern records
+//   [SECTION] Controller: construction, reset, lamp groups
+//   [SECTION] Controller: the per-frame cycle and its steps
+//   [SECTION] Controller: the modes' own updates
+//   [SECTION] Controller: between frames (keys, signals, beacons)
+//   [SECTION] Controller state, in declaration order, in the groups below
+//
+// The state groups and the files whose code writes them. Besides these,
+// controller.cpp writes every group but the three of the settings: its reset,
+// and the lamp groups that the cut-outs and the commit (modes.cpp) call.
+//   Mode 0: frame flags, combined flags, channel flags
+//       controller/inputs.cpp, controller/modes.cpp, patterns/pattern_mode.cpp,
+//       track/pattern_data.cpp
+//   Modes 1 and 2: flags
+//       controller/code_checks.cpp, controller/inputs.cpp, track/signal.cpp
+//   Mode 3: channel demands
+//       patterns/section_mode.cpp
+//   Handle conditions, and the pattern brake watch
+//       controller/inputs.cpp, patterns/pattern_mode.cpp
+//   Timers, code limits, lead speed, standstill
+//       controller/code_checks.cpp, controller/indicators.cpp, controller/modes.cpp,
+//       patterns/pattern_mode.cpp, patterns/section_mode.cpp, track/section_beacons.cpp
+//   Mode 3: arming, authority, segments, entries, sections
+//       controller/modes.cpp, controller/track_lists.cpp, patterns/section_mode.cpp,
+//       track/section_beacons.cpp, track/section_data.cpp, track/signal.cpp
+//   Sound requests of the frame
+//       controller/cycle.cpp, controller/indicators.cpp, controller/inputs.cpp,
+//       controller/modes.cpp, patterns/pattern_mode.cpp, patterns/section_mode.cpp
+//   Mode 0: pattern slots
+//       controller/modes.cpp, patterns/pattern_mode.cpp, track/pattern_data.cpp
+//   Mode 0: lamps
+//       controller/indicators.cpp, patterns/pattern_mode.cpp
+//   Modes 1 and 2: lamps and displays
+//       controller/indicators.cpp, controller/inputs.cpp, controller/modes.cpp
+//   Mode 3: lamps, bell states, displays
+//       controller/indicators.cpp, controller/inputs.cpp, controller/track_lists.cpp,
+//       patterns/section_mode.cpp
+//   Distance displays
+//       controller/distance_displays.cpp
+//   Driver keys
+//       controller/keys.cpp
+//   Settings of ZEMKA.ini [SetSpec]
+//       settings/settings.cpp
+//   Modes, the permits of modes 0 to 2, signal codes
+//       controller/code_checks.cpp, controller/indicators.cpp, controller/inputs.cpp,
+//       controller/modes.cpp, track/signal.cpp
+//   Settings of TOVRIK.ini
+//       settings/settings.cpp
+//   Mode 3: combined flags
+//       controller/inputs.cpp
+//   Sound outputs
+//       controller/cycle.cpp, controller/modes.cpp
+//   Beacon toggles and the signal's segment code
+//       controller/modes.cpp, track/section_beacons.cpp, track/signal.cpp
+//   Settings of ZEMKA.ini [Disp]
+//       settings/settings.cpp
+//   Host inputs behind the references
+//       plugin/boundary.cpp
+//   Values of the cycle and list upkeep
+//       controller/inputs.cpp, controller/track_lists.cpp
 #pragma once
 
 #include <array>
@@ -20,6 +82,8 @@
 #include "plugin/host_records.h"
 
 namespace cabguard {
+
+// [SECTION] Channel types, timers, sound requests, modes, pattern records
 
 using ChannelPair = std::array<bool, 2>;
 using ChannelInts = std::array<std::int32_t, 2>;
@@ -83,6 +147,7 @@ struct PatternRecord {
 
 class Controller {
  public:
+  // [SECTION] Controller: construction, reset, lamp groups
   Controller();
   // The references point into this object's own fallbacks until bind(), so a
   // copy would point into another object: no copies.
@@ -116,7 +181,7 @@ class Controller {
   // The vehicle's emergency notch: one past its service notches.
   std::int32_t emergencyNotch() const;
 
-  // ---- Per-frame cycle (one Elapse) --------------------------------------
+  // [SECTION] Controller: the per-frame cycle and its steps (one Elapse)
   void runCycle();
   // Brake and power notches for this frame from the driver's positions and
   // the ten permits and requests combined at the start of the cycle; a frame
@@ -156,13 +221,13 @@ class Controller {
   void commitMode();        // activeMode, mode displays and sounds
   void handOverSounds();
 
-  // ---- Modes' own updates ------------------------------------------------
+  // [SECTION] Controller: the modes' own updates
   void updatePattern(int c);
   void checkSignalCode(int k);
   void checkRestrictedSpeed(int k);
   void updateSection(int c);
 
-  // ---- Between frames ----------------------------------------------------
+  // [SECTION] Controller: between frames (keys, signals, beacons)
   void keyDown(std::int32_t key);
   void keyUp(std::int32_t key);
   void applySignalAspect(std::int32_t aspect);
@@ -171,14 +236,16 @@ class Controller {
   void takeSectionData(std::int32_t value, std::int32_t mode, std::int32_t word);
   void addRestrictionEntry(std::int64_t packed);
 
-  // ---- Accessors for the inputs behind the references --------------------
+  // Accessors for the inputs behind the references.
   float speed() const { return vehicleStateRef->speed; }
   std::int32_t frameTime() const { return *frameTimeRef; }
   const Handles& driver() const { return *driverHandlesRef; }
   std::int32_t& timer(TimerIndex i) { return timersMs[i]; }
   std::int32_t timer(TimerIndex i) const { return timersMs[i]; }
 
-  // ---- State, in declaration order ----------------------------------------
+  // [SECTION] Controller state, in declaration order
+
+  // Mode 0: frame flags, combined flags, channel flags.
   bool overrideRequest = false;
   bool patternOn = false;
   bool releaseServiceRequest = false;
@@ -191,6 +258,8 @@ class Controller {
   ChannelPair patternEmergencyOk{false, false};
   ChannelPair patternReady{false, false};
   ChannelPair trackDataReceived{false, false};
+
+  // Modes 1 and 2: flags.
   bool modesOn = false;
   ChannelPair codeEmergencyOk{false, false};
   ChannelPair codeServiceOk{false, false};
@@ -198,23 +267,31 @@ class Controller {
   bool codeEmergencyOkAll = false;
   bool codeServiceOkAll = false;
   bool lowSpeedSelected = false;
+
+  // Mode 3: channel demands.
   ChannelPair sectionEmergencyOk{false, false};
   ChannelPair sectionB7Ok{false, false};
   ChannelPair sectionB1Demand{false, false};
   ChannelPair sectionB4Demand{false, false};
   ChannelPair sectionB5Demand{false, false};
   ChannelPair sectionB6Demand{false, false};
+
+  // Handle conditions, and the pattern brake watch.
   ChannelPair patternBrakeWatch{false, false};
   bool brakeAtEmergency = false;
   bool brakeApplied = false;
   bool reverserBackward = false;
   bool powerApplied = false;
+
+  // Timers, code limits, lead speed, standstill.
   std::array<std::int32_t, kTimerCount> timersMs{};
   ChannelInts codeSpeedLimit{0, 0};
   ChannelPair rollbackLatch{false, false};
   std::int32_t leadSpeed = 0;
   bool stopHeld = false;
   bool standstill3s = false;
+
+  // Mode 3: arming, authority, segments, entries, sections.
   ChannelPair sectionArmed{false, false};
   ChannelPair sectionDataValid{false, false};
   ChannelInts endTargetSpeed{0, 0};
@@ -227,7 +304,11 @@ class Controller {
   ChannelLists entryMargin{std::vector<double>{0.0}, std::vector<double>{0.0}};
   std::vector<double> crossingDistances;
   std::vector<SectionPair> sections;
+
+  // Sound requests of the frame.
   std::array<std::int32_t, kSoundRequestCount> soundRequest{};
+
+  // Mode 0: pattern slots.
   SlotTable slotTargetSpeed{};
   SlotTable slotGradient{};
   SlotTable slotDistance{};
@@ -235,6 +316,8 @@ class Controller {
   SlotTable slotBrakeCurve{};
   SlotTable slotWarningCurve{};
   ChannelDoubles patternReleaseSpeed{0.0, 0.0};
+
+  // Mode 0: lamps.
   std::int32_t patternNotReadyLamp = 0;
   std::int32_t patternOnLamp = 0;
   std::int32_t patternEmergencyLamp = 0;
@@ -242,6 +325,8 @@ class Controller {
   std::int32_t patternApproachLamp = 0;
   std::int32_t trackDataLamp = 0;
   std::int32_t overrideLamp = 0;
+
+  // Modes 1 and 2: lamps and displays.
   std::int32_t codeModeLamp = 0;
   std::int32_t codeEmergencyLamp = 0;
   std::int32_t codeServiceLamp = 0;
@@ -250,6 +335,8 @@ class Controller {
   std::int32_t restrictedModeActive = 0;
   std::array<std::int32_t, 11> codeLamps{};
   std::int32_t codeSpeedDisplay = 0;
+
+  // Mode 3: lamps, bell states, displays.
   std::int32_t sectionBrakeLampState = 0;
   std::int32_t sectionModeState = 0;
   std::int32_t sectionEmergencyState = 0;
@@ -257,9 +344,13 @@ class Controller {
   std::int32_t sectionSpeedDisplay = 0;
   std::int32_t sectionAlarm = 0;
   std::int32_t sectionModeDisplay = 0;
+
+  // Distance displays.
   std::array<std::int32_t, 11> distanceBars{};
   std::array<std::int32_t, 5> crossingMarkers{};
   std::array<std::int32_t, 5> distanceDigits{};
+
+  // Driver keys.
   bool patternCutOutKey = false;
   bool overrideKey = false;
   bool selectPatternKey = false;
@@ -270,6 +361,10 @@ class Controller {
   bool selectCodeKey = false;
   bool selectRestrictedKey = false;
   bool selectSectionKey = false;
+
+  // Settings of ZEMKA.ini [SetSpec]. These are the values a Controller holds
+  // before its first Initialize; they differ from the defaults that the
+  // settings reading gives when a file lacks a key (settings.cpp), on purpose.
   double rTimeB4 = 4.0;
   double rTimeB5 = 3.0;
   double rTimeB6 = 2.0;
@@ -278,6 +373,8 @@ class Controller {
   double decelerationB7 = 4.0;
   double decelerationEB = 5.0;
   double maxSpd = 120.0;
+
+  // Modes, the permits of modes 0 to 2, signal codes.
   ChannelInts channelMode{0, 0};
   std::int32_t activeMode = 0;
   bool patternEmergencyPermit = false;
@@ -287,29 +384,44 @@ class Controller {
   ChannelPair reverseAllowed{false, false};
   std::int32_t lowestCode = 0;
   ChannelInts signalCode{0, 0};
+
+  // Settings of TOVRIK.ini, again with construction values that differ from
+  // the defaults of the settings reading.
   double patternSpeed = 120.0;
   double patternDeceleration = 3.08;
   double patternRTime = 2.0;
+
+  // Mode 3: combined flags.
   bool sectionEmergencyPermit = false;
   bool sectionB7Permit = false;
   bool sectionB1Request = false;
   bool sectionB4Request = false;
   bool sectionB5Request = false;
   bool sectionB6Request = false;
+
+  // Sound outputs.
   std::array<std::int32_t, kSoundRequestCount> soundOutput{};
   std::int32_t emergencyAlarmLoop = kSoundSilence;
+
+  // Beacon toggles and the signal's segment code.
   bool sectionTimerEnable = false;
   bool sectionArmEnable = false;
   bool reverseRunAllowed = false;
   std::int32_t signalSegmentCode = 0;
+
+  // Settings of ZEMKA.ini [Disp].
   std::int32_t secNum = 20;
   std::int32_t stpSecNum = 50;
   std::int32_t crssNum = 50;
+
+  // Host inputs behind the references.
   std::int32_t* frameTimeRef = nullptr;
   VehicleSpec vehicleSpec{8, 5, 1, 7, 10};
   VehicleState* vehicleStateRef = nullptr;
   Handles* driverHandlesRef = nullptr;
 
+  // Values of the cycle and list upkeep, outside the fixed order.
+  //
   // Distance run in the last frame, metres, signed; a value of the cycle,
   // recomputed in its first step.
   double frameDistance = 0.0;
