@@ -41,41 +41,41 @@ std::int32_t limitOfCode(std::int32_t code) {
 
 }  // namespace
 
-void Controller::checkSignalCode(int k) {
+void Controller::checkSignalCode(int ch) {
   const float v = speed();
   const bool creeping = std::fabs(v) < kCreepSpeed;
 
   // Backward running is accepted once it starts at a crawl, until the
   // reverser leaves backward.
   if (reverserBackward) {
-    if (creeping) reverseAllowed[k] = true;
+    if (creeping) reverseAllowed[ch] = true;
   } else {
-    reverseAllowed[k] = false;
+    reverseAllowed[ch] = false;
   }
-  if (driver().reverser == 1 && v < kRollbackSpeed) rollbackLatch[k] = true;
+  if (driver().reverser == 1 && v < kRollbackSpeed) rollbackLatch[ch] = true;
 
-  codeSpeedLimit[k] = limitOfCode(signalCode[k]);
+  codeSpeedLimit[ch] = limitOfCode(signalCode[ch]);
   const bool overSpeed =
-      lowSpeedSelected ? v > kLowSpeedLimit : v >= static_cast<float>(codeSpeedLimit[k]);
+      lowSpeedSelected ? v > kLowSpeedLimit : v >= static_cast<float>(codeSpeedLimit[ch]);
   if (overSpeed) {
-    if (!reverseAllowed[k]) codeServiceOk[k] = false;
+    if (!reverseAllowed[ch]) codeServiceOk[ch] = false;
   } else {
-    codeServiceOk[k] = true;
+    codeServiceOk[ch] = true;
   }
 
-  const bool stopCode = signalCode[k] == 1 || signalCode[k] == 2 || !signalCodeValid[k];
-  if (!reverseAllowed[k] && ((stopCode && !lowSpeedSelected) || rollbackLatch[k])) {
-    codeEmergencyOk[k] = false;
+  const bool stopCode = signalCode[ch] == 1 || signalCode[ch] == 2 || !signalCodeValid[ch];
+  if (!reverseAllowed[ch] && ((stopCode && !lowSpeedSelected) || rollbackLatch[ch])) {
+    codeEmergencyOk[ch] = false;
   }
   // Released only by standing still with the brake at the emergency notch.
   if (creeping && brakeAtEmergency) {
-    codeEmergencyOk[k] = true;
-    rollbackLatch[k] = false;
+    codeEmergencyOk[ch] = true;
+    rollbackLatch[ch] = false;
   }
 }
 
-void Controller::checkRestrictedSpeed(int k) {
-  codeServiceOk[k] = !(speed() > kLowSpeedLimit);
+void Controller::checkRestrictedSpeed(int ch) {
+  codeServiceOk[ch] = !(speed() > kLowSpeedLimit);
 }
 
 }  // namespace cabguard

@@ -14,14 +14,14 @@ Controller::Controller() {
 }
 
 void Controller::clearPatternTables() {
-  for (int c = 0; c < kChannels; ++c) {
-    slotTargetSpeed[c].fill(patternSpeed);
-    slotGradient[c].fill(0.0);
-    slotDistance[c].fill(0.0);
-    slotLength[c].fill(0.0);
-    slotBrakeCurve[c].fill(patternSpeed + 10.0);
-    slotWarningCurve[c].fill(patternSpeed + 5.0);
-    patternReleaseSpeed[c] = patternSpeed;
+  for (int ch = 0; ch < kChannels; ++ch) {
+    slotTargetSpeed[ch].fill(patternSpeed);
+    slotGradient[ch].fill(0.0);
+    slotDistance[ch].fill(0.0);
+    slotLength[ch].fill(0.0);
+    slotBrakeCurve[ch].fill(patternSpeed + 10.0);
+    slotWarningCurve[ch].fill(patternSpeed + 5.0);
+    patternReleaseSpeed[ch] = patternSpeed;
   }
 }
 
@@ -127,12 +127,12 @@ void Controller::reset() {
 
   // 3. and 4. Entry 0 (end of authority) and entry 1 (line maximum) on each
   // channel; the lists are rebuilt, never appended to.
-  for (int c = 0; c < kChannels; ++c) {
-    entryCurve[c].assign({0.0, maxSpd});
-    entryTargetSpeed[c].assign({0.0, maxSpd});
-    entryDistance[c].assign({0.0, 0.0});
-    entryLength[c].assign({0.0, 0.0});
-    entryMargin[c].assign({20.0, 0.0});
+  for (int ch = 0; ch < kChannels; ++ch) {
+    entryCurve[ch].assign({0.0, maxSpd});
+    entryTargetSpeed[ch].assign({0.0, maxSpd});
+    entryDistance[ch].assign({0.0, 0.0});
+    entryLength[ch].assign({0.0, 0.0});
+    entryMargin[ch].assign({20.0, 0.0});
   }
   crossingDistances.clear();
   crossingsChecked = 0;

@@ -217,14 +217,14 @@ class Controller {
   void showDistanceDisplays(double authority);
   // Both of the above, with the current authority distance.
   void updateDistanceDisplays();
-  void stepChannel(int k);  // arming, the mode's own update, transitions
-  void commitMode();        // activeMode, mode displays and sounds
+  void stepChannel(int ch);  // arming, the mode's own update, transitions
+  void commitMode();         // activeMode, mode displays and sounds
   void handOverSounds();
 
   // [SECTION] Controller: the modes' own updates
-  void updatePattern(int c);
-  void checkSignalCode(int k);
-  void checkRestrictedSpeed(int k);
+  void updatePattern(int ch);
+  void checkSignalCode(int ch);
+  void checkRestrictedSpeed(int ch);
   void updateSection(int c);
 
   // [SECTION] Controller: between frames (keys, signals, beacons)
@@ -354,6 +354,8 @@ class Controller {
   bool patternCutOutKey = false;
   bool overrideKey = false;
   bool selectPatternKey = false;
+  // Both held by the release button: A lets the pattern service brake go, B
+  // the pattern emergency brake.
   bool releaseKeyA = false;
   bool releaseKeyB = false;
   bool modesCutOutKey = false;

@@ -17,32 +17,32 @@ inline constexpr std::int32_t kSectionDisplayCleared = -10;
 
 }  // namespace
 
-void Controller::stepChannel(int k) {
+void Controller::stepChannel(int ch) {
   // 1. and 2. Arming, and the arm timer that both channels feed.
-  if ((sectionDataValid[k] || channelMode[k] == kSectionMode) && sectionArmEnable && modesOn) {
-    sectionArmed[k] = true;
+  if ((sectionDataValid[ch] || channelMode[ch] == kSectionMode) && sectionArmEnable && modesOn) {
+    sectionArmed[ch] = true;
   }
-  if (sectionArmed[k] && standstill3s && modesOn && sectionTimerEnable) {
+  if (sectionArmed[ch] && standstill3s && modesOn && sectionTimerEnable) {
     timer(kSectionArmTime) = addSaturated(timer(kSectionArmTime), frameTime());
   }
 
   // 3. The mode's own update, or its cut-out.
-  const std::int32_t mode = channelMode[k];
+  const std::int32_t mode = channelMode[ch];
   auto cutOutCodeModes = [this] {
     darkenCodeBrakeLamps();
     blankCodeDisplay();
   };
-  auto leavePatternMode = [this, k] {
+  auto leavePatternMode = [this, ch] {
     timer(kPatternStartDelay) = kStartDelayMs;
     timer(kOverrideTime) = 0;
-    trackDataReceived[k] = false;
-    patternServiceOk[k] = true;
-    patternEmergencyOk[k] = true;
+    trackDataReceived[ch] = false;
+    patternServiceOk[ch] = true;
+    patternEmergencyOk[ch] = true;
   };
   switch (mode) {
     case kPatternMode:
       if (patternOn) {
-        updatePattern(k);
+        updatePattern(ch);
       } else {
         darkenPatternLamps();
         leavePatternMode();
@@ -51,7 +51,7 @@ void Controller::stepChannel(int k) {
     case kCodeMode:
       codeModeActive = 1;
       if (modesOn) {
-        checkSignalCode(k);
+        checkSignalCode(ch);
       } else {
         cutOutCodeModes();
       }
@@ -59,18 +59,18 @@ void Controller::stepChannel(int k) {
     case kRestrictedMode:
       restrictedModeActive = 1;
       if (modesOn) {
-        checkRestrictedSpeed(k);
+        checkRestrictedSpeed(ch);
       } else {
         cutOutCodeModes();
       }
       break;
     case kSectionMode:
       if (modesOn) {
-        updateSection(k);
+        updateSection(ch);
       } else {
         darkenSectionDisplays(kSectionDisplayBlank, 1);
-        sectionDataValid[k] = false;
-        sectionArmed[k] = false;
+        sectionDataValid[ch] = false;
+        sectionArmed[ch] = false;
       }
       break;
     default:
@@ -79,8 +79,8 @@ void Controller::stepChannel(int k) {
 
   // 4. Transitions, by the mode the channel had before its update. Every
   // test is made; the last one that holds decides.
-  const bool codeValid = signalCodeValid[k];
-  const bool codeGoes = (signalCode[k] != 1 && codeValid) || selectCodeKey;
+  const bool codeValid = signalCodeValid[ch];
+  const bool codeGoes = (signalCode[ch] != 1 && codeValid) || selectCodeKey;
   const bool armTimeUp = timer(kSectionArmTime) > kArmTimeMs;
   std::int32_t next = mode;
   switch (mode) {
@@ -91,10 +91,10 @@ void Controller::stepChannel(int k) {
       if (next != mode) leavePatternMode();
       break;
     case kCodeMode:
-      if (signalCode[k] == 1 || (!codeValid && brakeApplied && selectPatternKey)) {
+      if (signalCode[ch] == 1 || (!codeValid && brakeApplied && selectPatternKey)) {
         next = kPatternMode;
         // The parked slot starts far away on the return to pattern mode.
-        slotDistance[k][0] = kSlotParkedDistance;
+        slotDistance[ch][0] = kSlotParkedDistance;
       }
       if (!codeValid && brakeApplied && selectRestrictedKey) next = kRestrictedMode;
       if (armTimeUp || selectSectionKey) next = kSectionMode;
@@ -105,7 +105,7 @@ void Controller::stepChannel(int k) {
       if (armTimeUp || selectSectionKey) next = kSectionMode;
       break;
     case kSectionMode:
-      if (!sectionArmed[k]) {
+      if (!sectionArmed[ch]) {
         if (selectPatternKey) next = kPatternMode;
         if (brakeApplied && selectCodeKey) next = kCodeMode;
         if (brakeApplied && selectRestrictedKey) next = kRestrictedMode;
@@ -114,16 +114,16 @@ void Controller::stepChannel(int k) {
         // Only the end of authority survives leaving section mode.
         for (ChannelLists* lists :
              {&entryCurve, &entryTargetSpeed, &entryDistance, &entryLength, &entryMargin}) {
-          (*lists)[k].resize(1);
+          (*lists)[ch].resize(1);
         }
         sectionTimerEnable = false;
-        sectionDataValid[k] = false;
+        sectionDataValid[ch] = false;
       }
       break;
     default:
       break;
   }
-  channelMode[k] = next;
+  channelMode[ch] = next;
 }
 
 void Controller::commitMode() {

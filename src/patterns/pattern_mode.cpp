@@ -16,7 +16,7 @@ constexpr double kReleaseBelowCurve = 10.0;
 
 }  // namespace
 
-void Controller::updatePattern(int c) {
+void Controller::updatePattern(int ch) {
   const double v = static_cast<double>(speed());
   // The distance of the last frame; a call from a beacon between two frames
   // advances the slots once more by the same amount.
@@ -25,45 +25,45 @@ void Controller::updatePattern(int c) {
   if (timer(kPatternStartDelay) > 0) {
     // Leaving another mode: hold the brake and forget every target until the
     // delay has run out.
-    patternReady[c] = false;
-    patternBrakeWatch[c] = false;
-    patternEmergencyOk[c] = true;
-    patternServiceOk[c] = false;
+    patternReady[ch] = false;
+    patternBrakeWatch[ch] = false;
+    patternEmergencyOk[ch] = true;
+    patternServiceOk[ch] = false;
     timer(kOverrideTime) = 0;
     clearPatternTables();
     return;
   }
 
-  if (!patternReady[c]) {
-    patternEmergencyOk[c] = true;
-    patternServiceOk[c] = true;
+  if (!patternReady[ch]) {
+    patternEmergencyOk[ch] = true;
+    patternServiceOk[ch] = true;
   }
-  patternReady[c] = true;
-  patternBrakeWatch[c] = true;
+  patternReady[ch] = true;
+  patternBrakeWatch[ch] = true;
 
   const std::int32_t previousLamp = patternApproachLamp;
   patternApproachLamp = 0;
 
   for (int s = 0; s < kSlots; ++s) {
-    slotDistance[c][s] -= d;
-    if (slotLength[c][s] < 0.0 && s != kLineSpeedSlot) continue;
+    slotDistance[ch][s] -= d;
+    if (slotLength[ch][s] < 0.0 && s != kLineSpeedSlot) continue;
 
-    if (slotDistance[c][s] < 0.0) {
+    if (slotDistance[ch][s] < 0.0) {
       // Running along the restriction: held at its target speed.
-      slotLength[c][s] -= d;
-      slotBrakeCurve[c][s] = slotTargetSpeed[c][s];
-      slotWarningCurve[c][s] = slotTargetSpeed[c][s] - kWarningBelowTarget;
+      slotLength[ch][s] -= d;
+      slotBrakeCurve[ch][s] = slotTargetSpeed[ch][s];
+      slotWarningCurve[ch][s] = slotTargetSpeed[ch][s] - kWarningBelowTarget;
     } else {
-      const double e = (patternDeceleration - slotGradient[c][s] / 30.0) * 7.2;
+      const double e = (patternDeceleration - slotGradient[ch][s] / 30.0) * 7.2;
       const double reaction = v / 3.6 * patternRTime;
-      const double target = slotTargetSpeed[c][s] + kCurveMargin;
-      const double b = clipDistance(slotDistance[c][s] - reaction);
-      slotBrakeCurve[c][s] = brakingCurve(target, e, b);
-      const double w = clipDistance(slotDistance[c][s] - reaction - kWarningLead);
-      slotWarningCurve[c][s] = brakingCurve(target, e, w);
+      const double target = slotTargetSpeed[ch][s] + kCurveMargin;
+      const double b = clipDistance(slotDistance[ch][s] - reaction);
+      slotBrakeCurve[ch][s] = brakingCurve(target, e, b);
+      const double w = clipDistance(slotDistance[ch][s] - reaction - kWarningLead);
+      slotWarningCurve[ch][s] = brakingCurve(target, e, w);
     }
 
-    if (v >= slotWarningCurve[c][s]) {
+    if (v >= slotWarningCurve[ch][s]) {
       if (patternOn) {
         if (previousLamp == 0) soundRequest[kPatternBell] = kSoundStart;
         patternApproachLamp = 1;
@@ -73,22 +73,22 @@ void Controller::updatePattern(int c) {
       }
     }
 
-    if (v >= slotBrakeCurve[c][s]) {
-      patternServiceOk[c] = false;
-      const double release = slotBrakeCurve[c][s] - kReleaseBelowCurve;
-      if (patternReleaseSpeed[c] > release) patternReleaseSpeed[c] = release;
+    if (v >= slotBrakeCurve[ch][s]) {
+      patternServiceOk[ch] = false;
+      const double release = slotBrakeCurve[ch][s] - kReleaseBelowCurve;
+      if (patternReleaseSpeed[ch] > release) patternReleaseSpeed[ch] = release;
     }
   }
 
-  if (patternReleaseSpeed[c] > v) {
-    patternServiceOk[c] = true;
-    patternReleaseSpeed[c] = patternSpeed;
+  if (patternReleaseSpeed[ch] > v) {
+    patternServiceOk[ch] = true;
+    patternReleaseSpeed[ch] = patternSpeed;
   }
-  if (releaseServiceRequest && brakeApplied && !brakeAtEmergency) patternServiceOk[c] = true;
-  if (releaseEmergencyRequest && !brakeAtEmergency) patternEmergencyOk[c] = true;
+  if (releaseServiceRequest && brakeApplied && !brakeAtEmergency) patternServiceOk[ch] = true;
+  if (releaseEmergencyRequest && !brakeAtEmergency) patternEmergencyOk[ch] = true;
   if (timer(kOverrideTime) > 0) {
-    patternServiceOk[c] = true;
-    patternEmergencyOk[c] = true;
+    patternServiceOk[ch] = true;
+    patternEmergencyOk[ch] = true;
   }
 }
 

@@ -22,28 +22,29 @@ struct SectionCurves {
 // Curves towards target speed t (km/h) whose start lies d metres ahead with
 // margin m, at speed v (km/h); the figures are the controller's brake
 // settings, each deceleration less a margin of 1 km/h/s.
-inline SectionCurves sectionCurves(const Controller& c, double t, double d, double m, double v) {
+inline SectionCurves sectionCurves(const Controller& controller, double t, double d, double m,
+                                   double v) {
   if (d - m - 5.0 < 0.0) {
     // Within the margin: the target itself, with a band of 5 km/h.
     return {t + 5.0, t, t, t, t, t, t - 5.0};
   }
-  const double e7 = (c.decelerationB7 - 1.0) * 7.2;
-  const double eEb = (c.decelerationEB - 1.0) * 7.2;
+  const double e7 = (controller.decelerationB7 - 1.0) * 7.2;
+  const double eEb = (controller.decelerationEB - 1.0) * 7.2;
   const double run = v / 3.6;
   auto service = [&](double reaction) {
     return brakingCurve(t, e7, clipDistance(d - run * reaction - m - 5.0));
   };
-  SectionCurves k;
+  SectionCurves curves;
   // The emergency curve brakes harder, to 5 km/h above the target and
   // without the 5 m allowance.
-  k.eb = brakingCurve(t + 5.0, eEb, clipDistance(d - run * c.rTimeEB - m));
-  k.b7 = service(c.rTimeB7);
-  k.b6 = service(c.rTimeB6);
-  k.b5 = service(c.rTimeB5);
-  k.b4 = service(c.rTimeB4);
-  k.b1 = service(c.rTimeB4 + 1.0);
-  k.warning = service(c.rTimeB7 + 4.6);
-  return k;
+  curves.eb = brakingCurve(t + 5.0, eEb, clipDistance(d - run * controller.rTimeEB - m));
+  curves.b7 = service(controller.rTimeB7);
+  curves.b6 = service(controller.rTimeB6);
+  curves.b5 = service(controller.rTimeB5);
+  curves.b4 = service(controller.rTimeB4);
+  curves.b1 = service(controller.rTimeB4 + 1.0);
+  curves.warning = service(controller.rTimeB7 + 4.6);
+  return curves;
 }
 
 }  // namespace cabguard

@@ -19,6 +19,9 @@ constexpr SettingsFile kPattern = SettingsFile::Pattern;
 
 }  // namespace
 
+// A key missing from its file takes the default here, which is not the
+// construction value the Controller holds before its first Initialize
+// (maxSpd 100.0 here, 120.0 there): the two differ on purpose.
 const std::array<TextSetting, 11> kTextSettings = {{
     {kMain, "SetSpec", "MaxSpd", "100.0", kMainTextBuffer, Accepts::Finite, &Controller::maxSpd},
     {kMain, "SetSpec", "DecelerationB7", "3.6", kMainTextBuffer, Accepts::AboveOne,

@@ -24,14 +24,14 @@ constexpr double kOverrunLead = 50.0;
 }  // namespace
 
 void Controller::applyPatternRecord(const PatternRecord& record) {
-  const std::int32_t k = record.kind;
+  const std::int32_t kind = record.kind;
   // Sums in double: a saturated distance must not overflow an int32.
   const double limit = static_cast<double>(record.limit);
   const double distance = static_cast<double>(record.distance);
   const double length = static_cast<double>(record.length);
   const double gradient = static_cast<double>(record.gradient);
 
-  if (k == 10) {
+  if (kind == 10) {
     trackDataReceived = {false, false};
     for (auto& slots : slotTargetSpeed)
       slots.fill(patternSpeed);
@@ -39,45 +39,45 @@ void Controller::applyPatternRecord(const PatternRecord& record) {
     trackDataReceived = {true, true};
   }
 
-  for (int c = 0; c < kChannels; ++c) {
-    switch (k) {
+  for (int ch = 0; ch < kChannels; ++ch) {
+    switch (kind) {
       case 0:
-        slotDistance[c][kStopSlot] =
+        slotDistance[ch][kStopSlot] =
             record.distance < kFarStopLimit ? distance - kDistanceMargin : kFarStopDistance;
-        slotGradient[c][kStopSlot] = std::fabs(gradient);
-        slotTargetSpeed[c][kStopSlot] = 0.0;
+        slotGradient[ch][kStopSlot] = std::fabs(gradient);
+        slotTargetSpeed[ch][kStopSlot] = 0.0;
         // A stop slot keeps the length of its last use, which is negative once
         // the train has run past a cleared slot; it must count as live again.
-        slotLength[c][kStopSlot] = 0.0;
+        slotLength[ch][kStopSlot] = 0.0;
         if (record.distance < 0) {
           // Stop signal passed at short range: 15 km/h beyond it.
-          slotTargetSpeed[c][kOverrunSlot] = kOverrunSpeed;
-          slotDistance[c][kOverrunSlot] = kOverrunLead - distance;
-          slotLength[c][kOverrunSlot] = 0.0;
+          slotTargetSpeed[ch][kOverrunSlot] = kOverrunSpeed;
+          slotDistance[ch][kOverrunSlot] = kOverrunLead - distance;
+          slotLength[ch][kOverrunSlot] = 0.0;
         }
         break;
       case 1:
       case 2:
       case 3:
       case 4:
-        slotTargetSpeed[c][k] = limit;
-        slotDistance[c][k] = distance - kDistanceMargin;
-        slotLength[c][k] = length;
-        slotGradient[c][k] = gradient;
+        slotTargetSpeed[ch][kind] = limit;
+        slotDistance[ch][kind] = distance - kDistanceMargin;
+        slotLength[ch][kind] = length;
+        slotGradient[ch][kind] = gradient;
         break;
       case 5:
-        slotTargetSpeed[c][kLineSpeedSlot] = limit < patternSpeed ? limit : patternSpeed;
-        slotDistance[c][kLineSpeedSlot] = distance - kDistanceMargin;
+        slotTargetSpeed[ch][kLineSpeedSlot] = limit < patternSpeed ? limit : patternSpeed;
+        slotDistance[ch][kLineSpeedSlot] = distance - kDistanceMargin;
         break;
       case 7:
-        slotTargetSpeed[c][kLineSpeedSlot] = kOverrunSpeed;
-        slotLength[c][kLengthSlot] = distance;
+        slotTargetSpeed[ch][kLineSpeedSlot] = kOverrunSpeed;
+        slotLength[ch][kLengthSlot] = distance;
         break;
       default:
         break;
     }
   }
-  if (k == 0 && record.distance < 0) patternEmergencyOk = {false, false};
+  if (kind == 0 && record.distance < 0) patternEmergencyOk = {false, false};
 
   patternServiceOk = {true, true};
   updatePattern(0);
