@@ -1,11 +1,15 @@
 // Fuzzes whole call sequences: every entry point of the boundary with every
 // kind of argument, settings values included, and checks after every call
-// what must hold whatever the host does.
+// what must hold whatever the host does: every written element within its
+// values (oracle/output_sets.h), a replaced notch between the driver's and
+// the emergency notch with power cut, and a second instance given the same
+// calls giving the same outputs.
 //
 // Input format: a sequence of operations, each an opcode byte followed by its
 // arguments as InputReader draws them (see kOp* below).
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -13,8 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "controller/numeric.h"
 #include "fuzz_check.h"
 #include "input_reader.h"
+#include "oracle/output_sets.h"
 #include "plugin/boundary.h"
 #include "settings/profile_file.h"
 
@@ -109,17 +115,22 @@ std::int32_t drawBeaconType(InputReader& in) {
   return t < 0xF0 ? kBeaconTypes[t % n] : in.int32();
 }
 
-constexpr std::int32_t kMarker = 0x5A5A5A5A;
-constexpr std::size_t kPanelSize = kPanelLastIndex + 1;
-constexpr std::size_t kSoundSize = kSoundLastIndex + 1;
+// Each instance's arrays are filled with its own marker before every frame,
+// so an element left alone shows, and an output that depends on what the
+// host left in its arrays makes the two instances differ.
+constexpr std::int32_t kMarkerA = 0x5A5A5A5A;
+constexpr std::int32_t kMarkerB = 0x3C3C3C3C;
+constexpr std::size_t kPanelSize = oracle::kPanelLength;
+constexpr std::size_t kSoundSize = oracle::kSoundLength;
+static_assert(kPanelSize == kPanelLastIndex + 1 && kSoundSize == kSoundLastIndex + 1);
 
 // Which elements of the host's arrays the plug-in writes.
 template <std::size_t N, std::size_t M>
-std::array<bool, N> writtenTable(const std::array<int, M>& indices) {
-  std::array<bool, N> table{};
-  for (int i : indices)
-    table[static_cast<std::size_t>(i)] = true;
-  return table;
+std::array<bool, N> listedTable(const std::array<oracle::Element, M>& table) {
+  std::array<bool, N> listed{};
+  for (const oracle::Element& e : table)
+    listed[static_cast<std::size_t>(e.index)] = true;
+  return listed;
 }
 
 // How many list elements the beacons so far can have added at most.
@@ -145,30 +156,92 @@ void checkState(const Controller& c, const Fed& fed) {
   FUZZ_CHECK(c.crossingDistances.size() <= fed.crossings);
 }
 
-void frame(Boundary& b, float speed, std::int32_t timeMs, std::vector<std::int32_t>& panel,
-           std::vector<std::int32_t>& sound) {
-  std::fill(panel.begin(), panel.end(), kMarker);
-  std::fill(sound.begin(), sound.end(), kMarker);
+// One instance of the plug-in's state with the host's arrays for it,
+// exactly as long as the host's arrays must be, so that a write past the
+// last documented element is caught by the address checker.
+struct Instance {
+  explicit Instance(std::int32_t marker) : marker(marker), boundary(std::make_unique<Boundary>()) {
+    boundary->setLibraryDirectory("/fuzz/");
+  }
+  std::int32_t marker;
+  std::unique_ptr<Boundary> boundary;
+  std::vector<std::int32_t> panel = std::vector<std::int32_t>(kPanelSize);
+  std::vector<std::int32_t> sound = std::vector<std::int32_t>(kSoundSize);
+  Handles out{};
+
+  void frame(const VehicleState& state) {
+    std::fill(panel.begin(), panel.end(), marker);
+    std::fill(sound.begin(), sound.end(), marker);
+    out = boundary->elapse(state, panel.data(), sound.data());
+  }
+};
+
+// What the host has told the plug-in, as the fuzzer itself keeps it.
+struct HostView {
+  Handles driver{};
+  // The emergency notch of the last SetVehicleSpec: the count plus one (the
+  // host's notch counts are 0 before any).
+  std::int64_t emergency = 0;
+};
+
+// The replaced notch is the protection's, clamped to [driver's notch,
+// emergency notch], with power cut; a speed that is no number brakes at
+// emergency.
+void checkHandles(const Handles& out, const HostView& host, float speed) {
+  const Handles& d = host.driver;
+  FUZZ_CHECK(out.fourth == 0);
+  FUZZ_CHECK(out.reverser == d.reverser);
+  const std::int64_t emergency = std::min<std::int64_t>(host.emergency, kInt32Max);
+  if (!std::isfinite(speed)) {
+    FUZZ_CHECK(out.power == 0);
+    FUZZ_CHECK(out.brake == std::max<std::int64_t>(emergency, d.brake));
+  }
+  if (out.brake == d.brake && out.power == d.power) return;
+  FUZZ_CHECK(out.power == 0);
+  FUZZ_CHECK(out.brake >= d.brake);
+  if (emergency >= 1) FUZZ_CHECK(out.brake <= emergency || out.brake == d.brake);
+  const std::int64_t count = host.emergency - 1;
+  bool known = false;
+  for (const std::int64_t notch : {host.emergency, count, std::int64_t{7}, std::int64_t{6},
+                                   std::int64_t{5}, std::int64_t{4}, std::int64_t{1}}) {
+    std::int64_t n = emergency >= 1 ? std::min(notch, emergency) : notch;
+    n = std::max<std::int64_t>(n, d.brake);
+    known = known || out.brake == n;
+  }
+  FUZZ_CHECK(known);
+}
+
+void report(const oracle::Violation& v) {
+  std::fprintf(stderr, "%s %d = %d: %s\n", v.sound ? "sound" : "panel", v.index, v.value, v.rule);
+}
+
+void frame(Instance& a, Instance& b, const HostView& host, float speed, std::int32_t timeMs) {
   VehicleState state{};
   state.speed = speed;
   state.timeMs = timeMs;
-  const Handles driver = b.driverHandles;
-  const Handles out = b.elapse(state, panel.data(), sound.data());
-  FUZZ_CHECK(out.fourth == 0);
-  FUZZ_CHECK(out.reverser == driver.reverser);
-  if (out.brake != driver.brake || out.power != driver.power) {
-    // A replaced notch is one of the protection's, with power cut.
-    FUZZ_CHECK(out.power == 0);
-    const std::int32_t n = out.brake;
-    FUZZ_CHECK(n == b.emergencyNotch || n == b.brakeNotchCount || n == 7 || n == 6 || n == 5 ||
-               n == 4 || n == 1 || n == driver.brake);
-  }
-  static const auto panelWritten = writtenTable<kPanelSize>(kPanelElementsWritten);
-  static const auto soundWritten = writtenTable<kSoundSize>(kSoundElementsWritten);
+  a.frame(state);
+  b.frame(state);
+  checkHandles(a.out, host, speed);
+
+  const Controller& c = a.boundary->controller;
+  const oracle::DisplayScales scales{c.secNum, c.stpSecNum, c.crssNum};
+  const oracle::Violation v = oracle::checkOutputs(a.panel.data(), a.sound.data(), scales);
+  if (v.found) report(v);
+  FUZZ_CHECK(!v.found);
+  static const auto panelListed = listedTable<kPanelSize>(oracle::kPanel);
+  static const auto soundListed = listedTable<kSoundSize>(oracle::kSound);
   for (std::size_t i = 0; i < kPanelSize; ++i)
-    if (!panelWritten[i]) FUZZ_CHECK(panel[i] == kMarker);
+    if (!panelListed[i]) FUZZ_CHECK(a.panel[i] == a.marker && b.panel[i] == b.marker);
   for (std::size_t i = 0; i < kSoundSize; ++i)
-    if (!soundWritten[i]) FUZZ_CHECK(sound[i] == kMarker);
+    if (!soundListed[i]) FUZZ_CHECK(a.sound[i] == a.marker && b.sound[i] == b.marker);
+
+  // The same calls on a second instance give the same outputs.
+  FUZZ_CHECK(a.out.brake == b.out.brake && a.out.power == b.out.power &&
+             a.out.reverser == b.out.reverser && a.out.fourth == b.out.fourth);
+  for (const oracle::Element& e : oracle::kPanel)
+    FUZZ_CHECK(a.panel[e.index] == b.panel[e.index]);
+  for (const oracle::Element& e : oracle::kSound)
+    FUZZ_CHECK(a.sound[e.index] == b.sound[e.index]);
 }
 
 }  // namespace
@@ -179,13 +252,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace cabguard::fuzz;
   InputReader in(data, size);
   InputSettings settings;
-  auto boundary = std::make_unique<Boundary>();
-  Boundary& b = *boundary;
-  b.setLibraryDirectory("/fuzz/");
-  // Exactly as long as the host's arrays must be, so that a write past the
-  // last documented element is caught by the address checker.
-  std::vector<std::int32_t> panel(kPanelSize);
-  std::vector<std::int32_t> sound(kSoundSize);
+  // Two instances take every call in turn: state shared between instances,
+  // or kept anywhere but in the instance, makes their outputs differ.
+  Instance a(kMarkerA);
+  Instance b(kMarkerB);
+  const auto both = [&a, &b](auto&& call) {
+    call(*a.boundary);
+    call(*b.boundary);
+  };
+  HostView host;
   std::int32_t clock = 0;
   Fed fed;
   // Frames in one input are bounded so that a run stays fast.
@@ -198,11 +273,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int op = in.byte() % kOpCount;
     switch (op) {
       case kOpInitialize:
-        b.initialize(settings);
+        both([&settings](Boundary& x) { x.initialize(settings); });
         break;
       case kOpVehicleSpec: {
         const std::int32_t n = in.int32();
-        b.setVehicleSpec(VehicleSpec{n, in.int32(), 0, 0, 0});
+        const VehicleSpec spec{n, in.int32(), 0, 0, 0};
+        host.emergency = std::int64_t{n} + 1;
+        both([&spec](Boundary& x) { x.setVehicleSpec(spec); });
         break;
       }
       case kOpFrameStep: {
@@ -211,7 +288,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                           static_cast<std::uint32_t>(in.int32()));
         if (framesLeft > 0) {
           --framesLeft;
-          frame(b, speed, clock, panel, sound);
+          frame(a, b, host, speed, clock);
         }
         break;
       }
@@ -220,7 +297,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         clock = in.int32();
         if (framesLeft > 0) {
           --framesLeft;
-          frame(b, speed, clock, panel, sound);
+          frame(a, b, host, speed, clock);
         }
         break;
       }
@@ -231,28 +308,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (; count > 0 && framesLeft > 0; --count, --framesLeft) {
           clock = static_cast<std::int32_t>(static_cast<std::uint32_t>(clock) +
                                             static_cast<std::uint32_t>(step));
-          frame(b, speed, clock, panel, sound);
+          frame(a, b, host, speed, clock);
         }
         break;
       }
       case kOpPower:
-        b.setPower(in.int32());
+        host.driver.power = in.int32();
+        both([&host](Boundary& x) { x.setPower(host.driver.power); });
         break;
       case kOpBrake:
-        b.setBrake(in.int32());
+        host.driver.brake = in.int32();
+        both([&host](Boundary& x) { x.setBrake(host.driver.brake); });
         break;
       case kOpReverser:
-        b.setReverser(in.int32());
+        host.driver.reverser = in.int32();
+        both([&host](Boundary& x) { x.setReverser(host.driver.reverser); });
         break;
-      case kOpKeyDown:
-        b.keyDown(drawKey(in));
+      case kOpKeyDown: {
+        const std::int32_t key = drawKey(in);
+        both([key](Boundary& x) { x.keyDown(key); });
         break;
-      case kOpKeyUp:
-        b.keyUp(drawKey(in));
+      }
+      case kOpKeyUp: {
+        const std::int32_t key = drawKey(in);
+        both([key](Boundary& x) { x.keyUp(key); });
         break;
-      case kOpSignal:
-        b.setSignal(drawAspect(in));
+      }
+      case kOpSignal: {
+        const std::int32_t aspect = drawAspect(in);
+        both([aspect](Boundary& x) { x.setSignal(aspect); });
         break;
+      }
       case kOpBeacon: {
         BeaconData beacon{};
         beacon.type = drawBeaconType(in);
@@ -265,7 +351,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         if (beacon.type == 5007) ++fed.entries;
         if (beacon.type == 5008) fed.crossings += 2;
-        b.setBeaconData(beacon);
+        both([&beacon](Boundary& x) { x.setBeaconData(beacon); });
         break;
       }
       case kOpSetting: {
@@ -282,9 +368,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       default:
         break;
     }
-    checkState(b.controller, fed);
+    checkState(a.boundary->controller, fed);
     if (trace) {
-      const Controller& c = b.controller;
+      const Controller& c = a.boundary->controller;
       std::fprintf(stderr, "op %2d  mode %d (%d %d)  segments %zu sections %zu entries %zu\n", op,
                    c.activeMode, c.channelMode[0], c.channelMode[1], c.segmentLengths[0].size(),
                    c.sections.size(), c.entryCurve[0].size());

@@ -1,5 +1,6 @@
-// Any key, aspect, handle position, speed and clock value is taken without
-// a crash or undefined behaviour, and the outputs stay within their ranges.
+// Any key, aspect, handle position, speed, clock value and beacon is taken
+// without a crash or undefined behaviour, and the outputs stay within their
+// ranges.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <limits>
 #include <random>
 
+#include "oracle/output_sets.h"
 #include "rig.h"
 
 namespace cabguard::test {
@@ -20,10 +22,6 @@ constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 template <typename T, std::size_t N>
 T pick(std::mt19937& rng, const std::array<T, N>& values) {
   return values[std::uniform_int_distribution<std::size_t>(0, N - 1)(rng)];
-}
-
-bool isSoundValue(std::int32_t v) {
-  return v == 0 || v == 1 || v == 2 || v == -10000;
 }
 
 void exercise(std::int32_t brakeNotches, unsigned seed) {
@@ -48,8 +46,16 @@ void exercise(std::int32_t brakeNotches, unsigned seed) {
                                      -std::numeric_limits<float>::infinity(),
                                      std::numeric_limits<float>::quiet_NaN()};
 
+  const std::array<std::int32_t, 12> beaconTypes{5001, 5002, 5004, 5006, 5007, 5008,
+                                                 5100, 5101, 5102, 5110, 6,    9};
+  const std::array<float, 8> beaconDistances{0.0F,    150.0F, 420.5F, 999.0F,
+                                             -300.0F, 1e9F,   -1e9F,  2000.0F};
+  const std::array<std::int32_t, 10> beaconWords{0,    1,    601,   3002,       1503,
+                                                 -400, 2000, 60045, 1000000000, kMin};
+
   std::int32_t clock = 0;
   std::array<bool, 4> visited{};
+  bool shownInSection = false;
   for (int frame = 0; frame < 3000; ++frame) {
     switch (std::uniform_int_distribution<int>(0, 5)(rng)) {
       case 0:
@@ -66,6 +72,14 @@ void exercise(std::int32_t brakeNotches, unsigned seed) {
         b.setPower(pick(rng, handles));
         b.setReverser(pick(rng, handles));
         break;
+      case 4: {
+        // Section beacons with plausible and hostile words, so that the
+        // section displays show distances ahead and past the target.
+        const std::int32_t type = pick(rng, beaconTypes);
+        const float distance = pick(rng, beaconDistances);
+        b.setBeaconData(BeaconData{type, 0, distance, pick(rng, beaconWords)});
+        break;
+      }
       default:
         break;
     }
@@ -103,12 +117,15 @@ void exercise(std::int32_t brakeNotches, unsigned seed) {
     }
     EXPECT_EQ(out.reverser, b.driverHandles.reverser);
     EXPECT_EQ(out.fourth, 0);
-    for (int s : kSoundElementsWritten)
-      EXPECT_TRUE(isSoundValue(rig.sound[s])) << "frame " << frame << " sound " << s;
+    const oracle::Violation v = oracle::checkOutputs(rig.panel.data(), rig.sound.data(), {});
+    ASSERT_FALSE(v.found) << "frame " << frame << (v.sound ? " sound " : " panel ") << v.index
+                          << " = " << v.value << ": " << v.rule;
+    shownInSection = shownInSection || (mode == 3 && rig.panel[65] < 0);
   }
   // The run is only worth something if it went through every mode.
   for (int m = 0; m < 4; ++m)
     EXPECT_TRUE(visited[static_cast<std::size_t>(m)]) << "mode " << m << " seed " << seed;
+  EXPECT_TRUE(shownInSection) << "no distance past the target, seed " << seed;
 }
 
 TEST(HostileInput, RandomExtremesInEveryModeStayDefined) {
