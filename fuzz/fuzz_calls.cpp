@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "controller/numeric.h"
+#include "common/numeric.h"
 #include "fuzz_check.h"
 #include "input_reader.h"
 #include "oracle/output_sets.h"

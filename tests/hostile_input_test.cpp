@@ -46,8 +46,11 @@ void exercise(std::int32_t brakeNotches, unsigned seed) {
                                      -std::numeric_limits<float>::infinity(),
                                      std::numeric_limits<float>::quiet_NaN()};
 
-  const std::array<std::int32_t, 12> beaconTypes{5001, 5002, 5004, 5006, 5007, 5008,
-                                                 5100, 5101, 5102, 5110, 6,    9};
+  const std::array<std::int32_t, 12> beaconTypes{
+      kBeaconSectionArmToggle, kBeaconSegmentBoundary, kBeaconReverseRunToggle,
+      kBeaconEndTargetSpeed,   kBeaconRestrictionStep, kBeaconCrossing,
+      kBeaconAuthority,        kBeaconSegmentRestart,  kBeaconSegmentAppend,
+      kBeaconLeadSpeed,        kBeaconRestriction1,    kBeaconRestriction2};
   const std::array<float, 8> beaconDistances{0.0F,    150.0F, 420.5F, 999.0F,
                                              -300.0F, 1e9F,   -1e9F,  2000.0F};
   const std::array<std::int32_t, 10> beaconWords{0,    1,    601,   3002,       1503,
@@ -120,7 +123,7 @@ void exercise(std::int32_t brakeNotches, unsigned seed) {
     const oracle::Violation v = oracle::checkOutputs(rig.panel.data(), rig.sound.data(), {});
     ASSERT_FALSE(v.found) << "frame " << frame << (v.sound ? " sound " : " panel ") << v.index
                           << " = " << v.value << ": " << v.rule;
-    shownInSection = shownInSection || (mode == 3 && rig.panel[65] < 0);
+    shownInSection = shownInSection || (mode == 3 && rig.panel[kPanelDistanceDigits] < 0);
   }
   // The run is only worth something if it went through every mode.
   for (int m = 0; m < 4; ++m)
