@@ -147,7 +147,7 @@ void checkState(const Controller& c, const Fed& fed) {
     FUZZ_CHECK(c.channelMode[k] >= 0 && c.channelMode[k] <= 3);
     FUZZ_CHECK(!c.segmentLengths[k].empty());
     FUZZ_CHECK(c.segmentLengths[k].size() <= fed.segments + 1);
-    const std::size_t n = c.entryCurve[k].size();
+    const std::size_t n = c.entryTargetSpeed[k].size();
     FUZZ_CHECK(n >= 1 && n <= fed.entries + 2);
     FUZZ_CHECK(c.entryTargetSpeed[k].size() == n && c.entryDistance[k].size() == n &&
                c.entryLength[k].size() == n && c.entryMargin[k].size() == n);
@@ -373,7 +373,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const Controller& c = a.boundary->controller;
       std::fprintf(stderr, "op %2d  mode %d (%d %d)  segments %zu sections %zu entries %zu\n", op,
                    c.activeMode, c.channelMode[0], c.channelMode[1], c.segmentLengths[0].size(),
-                   c.sections.size(), c.entryCurve[0].size());
+                   c.sections.size(), c.entryTargetSpeed[0].size());
     }
   }
   return 0;

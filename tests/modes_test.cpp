@@ -217,22 +217,20 @@ TEST(Modes, LeavingSectionModeKeepsOnlyTheFirstEntry) {
   place(rig, 3);
   rig.key(kKeyModesCutOut);  // cut-out: section mode's own update does not run
   Controller& c = rig.c();
-  c.entryCurve[0] = {11.0, 12.0, 13.0};
   c.entryTargetSpeed[0] = {21.0, 22.0};
   c.entryDistance[0] = {31.0, 32.0};
   c.entryLength[0] = {41.0};
   c.entryMargin[0] = {};
-  c.entryCurve[1] = {51.0, 52.0};
+  c.entryTargetSpeed[1] = {51.0, 52.0};
   c.sectionTimerEnable = true;
   rig.key(kKeySelectPattern);
   rig.frame(0.0F);
   ASSERT_EQ(c.channelMode[0], 0);
-  EXPECT_EQ(c.entryCurve[0], std::vector<double>{11.0});
   EXPECT_EQ(c.entryTargetSpeed[0], std::vector<double>{21.0});
   EXPECT_EQ(c.entryDistance[0], std::vector<double>{31.0});
   EXPECT_EQ(c.entryLength[0], std::vector<double>{41.0});
   EXPECT_EQ(c.entryMargin[0], std::vector<double>{0.0});
-  EXPECT_EQ(c.entryCurve[1], std::vector<double>{51.0});
+  EXPECT_EQ(c.entryTargetSpeed[1], std::vector<double>{51.0});
   EXPECT_FALSE(c.sectionTimerEnable);
   EXPECT_FALSE(c.sectionDataValid[0] || c.sectionDataValid[1]);
 }

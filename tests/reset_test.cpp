@@ -35,8 +35,8 @@ TEST(Construction, SettingsHoldTheirOwnValuesBeforeTheFirstInitialize) {
   EXPECT_FALSE(rig.boundary().spd5k);
   // Every per-channel list exists for both channels, with its one entry.
   for (int k = 0; k < kChannels; ++k) {
-    for (const auto* list : {&c.segmentLengths, &c.entryCurve, &c.entryTargetSpeed,
-                             &c.entryDistance, &c.entryLength, &c.entryMargin}) {
+    for (const auto* list : {&c.segmentLengths, &c.entryTargetSpeed, &c.entryDistance,
+                             &c.entryLength, &c.entryMargin}) {
       ASSERT_EQ((*list)[k].size(), 1U) << "channel " << k;
       EXPECT_EQ((*list)[k][0], 0.0);
     }
@@ -51,9 +51,7 @@ TEST(Construction, SettingsHoldTheirOwnValuesBeforeTheFirstInitialize) {
 
 void expectEntries(const Controller& c, double maxSpd) {
   for (int k = 0; k < kChannels; ++k) {
-    const std::vector<double> curve{0.0, maxSpd}, target{0.0, maxSpd}, zero{0.0, 0.0},
-        margin{20.0, 0.0};
-    EXPECT_EQ(c.entryCurve[k], curve) << "channel " << k;
+    const std::vector<double> target{0.0, maxSpd}, zero{0.0, 0.0}, margin{20.0, 0.0};
     EXPECT_EQ(c.entryTargetSpeed[k], target) << "channel " << k;
     EXPECT_EQ(c.entryDistance[k], zero) << "channel " << k;
     EXPECT_EQ(c.entryLength[k], zero) << "channel " << k;
@@ -69,8 +67,8 @@ TEST(Reset, RebuildsTheEntryListsFromMaxSpd) {
   expectEntries(rig.c(), 95.5);
   // A run leaves entries, segments, markers and sections behind.
   for (int k = 0; k < kChannels; ++k) {
-    for (auto* list : {&rig.c().entryCurve, &rig.c().entryTargetSpeed, &rig.c().entryDistance,
-                       &rig.c().entryLength, &rig.c().entryMargin, &rig.c().segmentLengths})
+    for (auto* list : {&rig.c().entryTargetSpeed, &rig.c().entryDistance, &rig.c().entryLength,
+                       &rig.c().entryMargin, &rig.c().segmentLengths})
       (*list)[k].assign({7.0, 8.0, 9.0});
   }
   rig.c().crossingDistances.assign({100.0, 200.0});

@@ -110,9 +110,9 @@ TEST(SectionData, AuthorityIsOnlyEverRaised) {
   }
 }
 
-// Entry i of channel k as (curve, target, distance, length, margin).
+// Entry i of channel k as (target, distance, length, margin).
 std::vector<double> entry(const Controller& c, int k, std::size_t i) {
-  return {c.entryCurve[k][i], c.entryTargetSpeed[k][i], c.entryDistance[k][i], c.entryLength[k][i],
+  return {c.entryTargetSpeed[k][i], c.entryDistance[k][i], c.entryLength[k][i],
           c.entryMargin[k][i]};
 }
 
@@ -122,18 +122,17 @@ TEST(RestrictionEntry, BuiltInStepsAndCommittedWhileMoving) {
   c.sectionDataValid = {true, false};
   rig.frame(40.0F);
   restriction(rig, 60, 300, 150);
-  ASSERT_EQ(c.entryCurve[0].size(), 3U);
+  ASSERT_EQ(c.entryDistance[0].size(), 3U);
   const std::vector<double> got = entry(c, 0, 2);
-  EXPECT_EQ(got[0], 120.0);
-  EXPECT_NEAR(got[1], 60.0300015, 1e-9);
-  EXPECT_EQ(got[2], 300.0);
-  EXPECT_EQ(got[3], 150.0);
-  EXPECT_EQ(got[4], 20.0);
-  EXPECT_EQ(c.entryCurve[1].size(), 2U) << "channel 1 holds no section data";
+  EXPECT_NEAR(got[0], 60.0300015, 1e-9);
+  EXPECT_EQ(got[1], 300.0);
+  EXPECT_EQ(got[2], 150.0);
+  EXPECT_EQ(got[3], 20.0);
+  EXPECT_EQ(c.entryDistance[1].size(), 2U) << "channel 1 holds no section data";
 
   // The pending values stay: a second commit adds the same entry again.
   rig.beacon(kBeaconRestrictionStep, 0, 0.0F, 0);
-  ASSERT_EQ(c.entryCurve[0].size(), 4U);
+  ASSERT_EQ(c.entryDistance[0].size(), 4U);
   EXPECT_EQ(entry(c, 0, 3), got);
 
   // At a standstill the commit adds nothing; unknown sub-codes do nothing.
@@ -141,7 +140,7 @@ TEST(RestrictionEntry, BuiltInStepsAndCommittedWhileMoving) {
   rig.beacon(kBeaconRestrictionStep, 0, 0.0F, 0);
   rig.beacon(kBeaconRestrictionStep, 0, 0.0F, 5);
   rig.beacon(kBeaconRestrictionStep, 0, 0.0F, -11);
-  EXPECT_EQ(c.entryCurve[0].size(), 4U);
+  EXPECT_EQ(c.entryDistance[0].size(), 4U);
   EXPECT_EQ(rig.boundary().pending.speed, 60);
   EXPECT_EQ(rig.boundary().pending.distance, 300);
   EXPECT_EQ(rig.boundary().pending.length, 150);
@@ -169,7 +168,7 @@ TEST(RestrictionEntry, UnpacksAndCapsAtTheLineMaximum) {
     c.sectionDataValid = {true, true};
     c.addRestrictionEntry(packRestrictionEntry(k.pending));
     for (int ch = 0; ch < kChannels; ++ch) {
-      ASSERT_EQ(c.entryCurve[ch].size(), 3U);
+      ASSERT_EQ(c.entryDistance[ch].size(), 3U);
       EXPECT_NEAR(c.entryTargetSpeed[ch][2], k.target, 1e-9) << k.pending.distance;
       EXPECT_EQ(c.entryDistance[ch][2], k.distance);
       EXPECT_EQ(c.entryLength[ch][2], k.length);

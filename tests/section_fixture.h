@@ -29,7 +29,6 @@ inline void armSection(Controller& c, double farAway = 5000.0) {
 
 inline void addEntry(Controller& c, int k, double target, double distance, double length,
                      double margin = 20.0) {
-  c.entryCurve[k].push_back(120.0);
   c.entryTargetSpeed[k].push_back(target);
   c.entryDistance[k].push_back(distance);
   c.entryLength[k].push_back(length);

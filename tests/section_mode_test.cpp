@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "common/curve.h"
 #include "patterns/section_curves.h"
@@ -64,10 +65,8 @@ TEST_F(SectionUpdate, RestrictionIsChosenAndShownByItsNotch7Curve) {
   EXPECT_FALSE(c.sectionB6Demand[0] || c.sectionB5Demand[0] || c.sectionB4Demand[0]);
   EXPECT_EQ(c.sectionWarningLamp, 0);
   EXPECT_EQ(c.sectionAlarm, 0);
-  // The entry's own curve, with the notch-4 reaction time, is kept for the
-  // choice; entry 1 is the line maximum.
-  EXPECT_NEAR(c.entryCurve[0][2], 94.9, 0.05);
-  EXPECT_EQ(c.entryCurve[0][1], c.maxSpd);
+  // Entry 1 is the line maximum.
+  EXPECT_EQ(c.entryTargetSpeed[0][1], c.maxSpd);
   EXPECT_EQ(c.entryDistance[0][1], -1.0);
 }
 
@@ -143,6 +142,41 @@ TEST_F(SectionUpdate, EqualCurvesKeepTheEarlierEntry) {
   }
 }
 
+TEST_F(SectionUpdate, TheLowestCurveWinsWhereverItsEntryStands) {
+  // At a standstill, so each curve is that of the entry's distance; entry 0
+  // lies 5000 m ahead and the line maximum is 100 km/h.
+  struct Entry {
+    double target, distance, length;
+  };
+  const struct {
+    const char* name;
+    std::vector<Entry> entries;
+    std::size_t winner;  // index among the entries given
+  } cases[] = {
+      {"nearest of three", {{60, 2000, 100}, {40, 300, 100}, {50, 1500, 100}}, 1},
+      // 82.1 against 81.5 km/h: the farther one wins by less than 1 %.
+      {"farther but lower", {{40, 300, 100}, {0, 380, 100}}, 1},
+      {"nearer but higher", {{0, 380, 100}, {40, 300, 100}}, 0},
+      {"within reach of its start", {{60, 3000, 100}, {20, 10, 100}, {10, 2500, 100}}, 1},
+      {"behind many far ones",
+       {{70, 9000, 100}, {70, 8000, 100}, {70, 7000, 100}, {70, 6000, 100}, {45, 450, 100}},
+       4},
+  };
+  for (const auto& k : cases) {
+    Rig fresh;
+    Controller& f = fresh.c();
+    armSection(f);
+    f.maxSpd = 100.0;
+    for (const Entry& e : k.entries)
+      addEntry(f, 0, e.target, e.distance, e.length);
+    sectionFrame(fresh, 0.0F, 0);
+    f.updateSection(0);
+    const Entry& w = k.entries[k.winner];
+    const SectionCurves expected = sectionCurves(f, w.target, w.distance, 20.0, 0.0);
+    EXPECT_EQ(f.sectionSpeedDisplay, static_cast<std::int32_t>(expected.b7)) << k.name;
+  }
+}
+
 TEST_F(SectionUpdate, LineMaximumWinsATieWithTheEndOfAuthority) {
   // Entry 0's curve equals maxSpd: entry 1 is chosen, and its curves are
   // maxSpd itself (within the margin), so the display shows maxSpd.
@@ -169,20 +203,18 @@ TEST_F(SectionUpdate, PassedRestrictionsAreCountedDownAndRemoved) {
   // the first is at its start, not yet past it.
   ASSERT_EQ(c.entryTargetSpeed[0], (std::vector<double>{0.0, c.maxSpd, 40.0, 30.0, 60.0}));
   EXPECT_EQ(c.entryLength[0][2], 5.0);
-  EXPECT_EQ(c.entryCurve[0][2], 40.0);
   EXPECT_EQ(c.sectionSpeedDisplay, 40);
 
   run(36.0F, 1000);  // 10 m past the start of a 5 m restriction
   EXPECT_EQ(c.entryTargetSpeed[0], (std::vector<double>{0.0, c.maxSpd, 30.0, 60.0}));
-  for (const auto* list :
-       {&c.entryCurve[0], &c.entryDistance[0], &c.entryLength[0], &c.entryMargin[0]})
+  for (const auto* list : {&c.entryDistance[0], &c.entryLength[0], &c.entryMargin[0]})
     EXPECT_EQ(list->size(), 4U);
   EXPECT_EQ(c.entryDistance[0][3], 780.0);
 }
 
 TEST_F(SectionUpdate, LineMaximumIsAppendedWhenOnlyEntry0IsLeft) {
-  for (auto* list : {&c.entryCurve[0], &c.entryTargetSpeed[0], &c.entryDistance[0],
-                     &c.entryLength[0], &c.entryMargin[0]})
+  for (auto* list :
+       {&c.entryTargetSpeed[0], &c.entryDistance[0], &c.entryLength[0], &c.entryMargin[0]})
     list->resize(1);
   run(10.0F);
   ASSERT_EQ(c.entryTargetSpeed[0].size(), 2U);

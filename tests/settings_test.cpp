@@ -365,7 +365,7 @@ TEST(InitializeSettings, ASecondInitializeRereadsTheEditedFiles) {
   EXPECT_EQ(rig.c().secNum, 6);
   EXPECT_FALSE(rig.boundary().spd5k);
   EXPECT_EQ(rig.c().patternSpeed, 120.0);
-  EXPECT_EQ(rig.c().entryCurve[0].at(1), 80.5);  // the reset used the new value
+  EXPECT_EQ(rig.c().entryTargetSpeed[0].at(1), 80.5);  // the reset used the new value
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <limits>
 
 namespace cabguard {
 
@@ -18,6 +19,23 @@ static_assert(FLT_EVAL_METHOD == 0, "double arithmetic must round every operatio
 // target; no comparison with NaN succeeds, so such a curve never brakes.
 inline double brakingCurve(double t, double e, double b) {
   return std::sqrt((t * t / e + b) * e);
+}
+
+// A braking distance beyond which brakingCurve(t, e, b) is not below
+// `lowest`, whatever the target t, in every rounding mode and whether
+// subnormals are flushed or not: e * b then exceeds lowest^2 by a relative
+// 1e-6, far more than the four roundings of the curve can take away, and
+// every value involved is a normal number. Never negative. A lowest curve
+// that is not positive (or NaN) has no curve beyond 0 m below it, since a
+// curve is never negative; where no bound is sure (a factor or a lowest
+// curve outside the normal range) the result is infinite.
+inline double distanceAboveCurve(double lowest, double e) {
+  constexpr double kSmall = 1e-100;
+  constexpr double kLarge = 1e100;
+  if (!(e >= kSmall && e <= kLarge)) return std::numeric_limits<double>::infinity();
+  if (!(lowest > 0.0)) return 0.0;
+  if (lowest < kSmall || lowest > kLarge) return std::numeric_limits<double>::infinity();
+  return lowest * lowest / e * (1.0 + 1e-6);
 }
 
 // A braking distance that is not positive (NaN included) counts as 0.

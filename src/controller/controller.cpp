@@ -128,7 +128,6 @@ void Controller::reset() {
   // 3. and 4. Entry 0 (end of authority) and entry 1 (line maximum) on each
   // channel; the lists are rebuilt, never appended to.
   for (int ch = 0; ch < kChannels; ++ch) {
-    entryCurve[ch].assign({0.0, maxSpd});
     entryTargetSpeed[ch].assign({0.0, maxSpd});
     entryDistance[ch].assign({0.0, 0.0});
     entryLength[ch].assign({0.0, 0.0});

@@ -297,7 +297,6 @@ class Controller {
   ChannelInts endTargetSpeed{0, 0};
   ChannelDoubles authorityDistance{0.0, 0.0};
   ChannelLists segmentLengths{std::vector<double>{0.0}, std::vector<double>{0.0}};
-  ChannelLists entryCurve{std::vector<double>{0.0}, std::vector<double>{0.0}};
   ChannelLists entryTargetSpeed{std::vector<double>{0.0}, std::vector<double>{0.0}};
   ChannelLists entryDistance{std::vector<double>{0.0}, std::vector<double>{0.0}};
   ChannelLists entryLength{std::vector<double>{0.0}, std::vector<double>{0.0}};

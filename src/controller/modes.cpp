@@ -1,9 +1,8 @@
 // Operating modes: the per-channel step (arming of mode 3, the mode's own
 // update, the transitions) and the commit of channel 0's mode.
-#include <initializer_list>
-
 #include "common/numeric.h"
 #include "controller/controller.h"
+#include "controller/section_entries.h"
 
 namespace cabguard {
 
@@ -112,10 +111,7 @@ void Controller::stepChannel(int ch) {
       }
       if (next != mode) {
         // Only the end of authority survives leaving section mode.
-        for (ChannelLists* lists :
-             {&entryCurve, &entryTargetSpeed, &entryDistance, &entryLength, &entryMargin}) {
-          (*lists)[ch].resize(1);
-        }
+        truncateSectionEntries(*this, ch, 1);
         sectionTimerEnable = false;
         sectionDataValid[ch] = false;
       }

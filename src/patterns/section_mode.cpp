@@ -6,24 +6,18 @@
 #include "common/numeric.h"
 #include "controller/cleared_segments.h"
 #include "controller/controller.h"
+#include "controller/section_entries.h"
 #include "patterns/section_curves.h"
 
 namespace cabguard {
 
 void Controller::updateSection(int c) {
-  auto& curve = entryCurve[c];
   auto& target = entryTargetSpeed[c];
   auto& dist = entryDistance[c];
   auto& length = entryLength[c];
   auto& margin = entryMargin[c];
-  if (curve.empty()) {
-    // The five lists always hold entry 0; rebuild it rather than index nothing.
-    curve.assign(1, 0.0);
-    target.assign(1, 0.0);
-    dist.assign(1, 0.0);
-    length.assign(1, 0.0);
-    margin.assign(1, 20.0);
-  }
+  // The lists always hold entry 0; rebuild it rather than index nothing.
+  if (target.empty()) appendSectionEntry(*this, c, 0.0, 0.0, 0.0, 20.0);
 
   const double v = static_cast<double>(speed());
   const double frameMs = static_cast<double>(frameTime());
@@ -42,48 +36,54 @@ void Controller::updateSection(int c) {
   dist[0] = authorityDistance[c] < sum ? authorityDistance[c] : static_cast<double>(sum);
   length[0] = 0.0;
   margin[0] = 20.0;
-  curve[0] = brakingCurve(0.0, e7, clipDistance(dist[0] - v / 3.6 * rTimeB7 - 20.0));
+  const double endCurve = brakingCurve(0.0, e7, clipDistance(dist[0] - v / 3.6 * rTimeB7 - 20.0));
 
-  // 3. Line maximum.
-  if (curve.size() > 1) {
+  // 3. Line maximum, whose curve is maxSpd itself.
+  if (target.size() > 1) {
     target[1] = maxSpd;
     dist[1] = -1.0;
     length[1] = -1.0;
     margin[1] = 0.0;
-    curve[1] = maxSpd;
   } else {
-    target.push_back(maxSpd);
-    dist.push_back(-1.0);
-    length.push_back(-1.0);
-    margin.push_back(0.0);
-    curve.push_back(maxSpd);
+    appendSectionEntry(*this, c, maxSpd, -1.0, -1.0, 0.0);
   }
 
   // 4. and 5. The most restrictive entry; ties keep the earlier one, except
-  // that the line maximum wins a tie with the end of authority.
-  std::size_t m = curve[1] <= curve[0] ? 1 : 0;
-  double lowest = curve[m];
-  for (std::size_t i = 2; i < curve.size();) {
-    dist[i] -= d;
-    const double z = dist[i] - v / 3.6 * rTimeB4 - margin[i] - 5.0;
-    curve[i] = brakingCurve(target[i], e7, clipDistance(z));
+  // that the line maximum wins a tie with the end of authority. A restriction
+  // whose braking distance lies beyond `beyond` cannot undercut the lowest
+  // curve so far, so its curve is not needed.
+  std::size_t m = maxSpd <= endCurve ? 1 : 0;
+  double lowest = m == 1 ? maxSpd : endCurve;
+  double beyond = distanceAboveCurve(lowest, e7);
+  const double reach = v / 3.6 * rTimeB4;
+  double* ahead = dist.data();
+  const double* margins = margin.data();
+  std::size_t n = dist.size();
+  for (std::size_t i = 2; i < n;) {
+    ahead[i] -= d;
+    const double z = ahead[i] - reach - margins[i] - 5.0;
+    if (z > beyond) {
+      ++i;
+      continue;
+    }
+    double curve = target[i];
     if (z < 0.0) {
       // Within reach of the start, or past it: the restriction is run off.
-      if (dist[i] < 0.0) length[i] -= d;
-      curve[i] = target[i];
+      if (ahead[i] < 0.0) length[i] -= d;
       if (length[i] < 0.0) {
-        const auto at = static_cast<std::ptrdiff_t>(i);
-        curve.erase(curve.begin() + at);
-        target.erase(target.begin() + at);
-        dist.erase(dist.begin() + at);
-        length.erase(length.begin() + at);
-        margin.erase(margin.begin() + at);
+        eraseSectionEntry(*this, c, i);
+        ahead = dist.data();
+        margins = margin.data();
+        n = dist.size();
         continue;
       }
+    } else {
+      curve = brakingCurve(target[i], e7, clipDistance(z));
     }
-    if (lowest > curve[i]) {
+    if (lowest > curve) {
       m = i;
-      lowest = curve[i];
+      lowest = curve;
+      beyond = distanceAboveCurve(lowest, e7);
     }
     ++i;
   }

@@ -2,6 +2,7 @@
 // lists, and restriction entries, written into both channels, channel 0 first.
 #include "common/numeric.h"
 #include "controller/controller.h"
+#include "controller/section_entries.h"
 
 namespace cabguard {
 
@@ -59,12 +60,7 @@ void Controller::addRestrictionEntry(std::int64_t packed) {
   const auto length = static_cast<double>(lengthField);
   for (int c = 0; c < kChannels; ++c) {
     if (!sectionDataValid[c]) continue;
-    // The curve stands at 120 until the next section update computes it.
-    entryCurve[c].push_back(120.0);
-    entryTargetSpeed[c].push_back(target);
-    entryDistance[c].push_back(distance);
-    entryLength[c].push_back(length);
-    entryMargin[c].push_back(20.0);
+    appendSectionEntry(*this, c, target, distance, length, 20.0);
   }
 }
 

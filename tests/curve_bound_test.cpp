@@ -1,0 +1,157 @@
+// The distance beyond which no braking curve undercuts the lowest one so far:
+// section mode leaves such restrictions out of its choice, so the bound must
+// hold to the last bit whatever floating-point modes the host runs in.
+#include <gtest/gtest.h>
+
+#include <cfenv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <vector>
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
+#include "common/curve.h"
+
+namespace cabguard {
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// A rounding mode and, where the processor has them, flush-to-zero and
+// denormals-are-zero, set for the lifetime of the object.
+class FloatEnvironment {
+ public:
+  FloatEnvironment(int rounding, bool flush) : rounding_(std::fegetround()) {
+#if defined(__SSE2__)
+    csr_ = _mm_getcsr();
+#endif
+    std::fesetround(rounding);
+#if defined(__SSE2__)
+    if (flush) _mm_setcsr(_mm_getcsr() | 0x8040U);  // FTZ and DAZ
+#else
+    (void)flush;
+#endif
+  }
+  ~FloatEnvironment() {
+#if defined(__SSE2__)
+    _mm_setcsr(csr_);
+#endif
+    std::fesetround(rounding_);
+  }
+  FloatEnvironment(const FloatEnvironment&) = delete;
+  FloatEnvironment& operator=(const FloatEnvironment&) = delete;
+
+ private:
+  int rounding_;
+#if defined(__SSE2__)
+  unsigned csr_ = 0;
+#endif
+};
+
+struct Environment {
+  int rounding;
+  bool flush;
+  const char* name;
+};
+
+const Environment kEnvironments[] = {
+    {FE_TONEAREST, false, "nearest"},     {FE_UPWARD, false, "upward"},
+    {FE_DOWNWARD, false, "downward"},     {FE_TOWARDZERO, false, "toward zero"},
+    {FE_TONEAREST, true, "nearest, FTZ"}, {FE_UPWARD, true, "upward, FTZ"},
+    {FE_DOWNWARD, true, "downward, FTZ"}, {FE_TOWARDZERO, true, "toward zero, FTZ"},
+};
+
+// Values across the whole double range, the edges of the bound's guards,
+// subnormals, signed zeros, infinities and NaN.
+double anyValue(std::mt19937_64& rng) {
+  static const double specials[] = {0.0,    -0.0,   kInf,   -kInf, kNaN,   5e-324, 1e-310,
+                                    1e-100, 1e-101, 1e100,  1e101, 1.0,    -1.0,   18.72,
+                                    -18.72, 120.0,  2e-308, 1e154, 1e-154, 1e300};
+  std::uniform_int_distribution<int> pick(0, 9);
+  const int kind = pick(rng);
+  if (kind == 0) {
+    std::uniform_int_distribution<std::size_t> at(0, std::size(specials) - 1);
+    return specials[at(rng)];
+  }
+  std::uniform_real_distribution<double> exponent(-320.0, 308.0);
+  const double magnitude = std::pow(10.0, exponent(rng));
+  return kind == 1 ? -magnitude : magnitude;
+}
+
+// A value of ordinary size: speeds, factors and distances as routes give them.
+double ordinary(std::mt19937_64& rng, double lo, double hi) {
+  return std::uniform_real_distribution<double>(lo, hi)(rng);
+}
+
+TEST(CurveBound, NoCurveBeyondTheBoundUndercutsTheLowest) {
+  std::mt19937_64 rng(20261218);
+  for (const Environment& env : kEnvironments) {
+    const FloatEnvironment scope(env.rounding, env.flush);
+    int pruned = 0;
+    for (int n = 0; n < 200000; ++n) {
+      const bool wild = n % 2 == 0;
+      const double lowest = wild ? anyValue(rng) : ordinary(rng, 0.0, 200.0);
+      const double e = wild ? anyValue(rng) : ordinary(rng, 0.1, 40.0);
+      const double t = wild ? anyValue(rng) : ordinary(rng, -10.0, 200.0);
+      const double bound = distanceAboveCurve(lowest, e);
+      ASSERT_FALSE(bound < 0.0 || std::isnan(bound)) << env.name << ": " << lowest << ", " << e;
+      if (std::isinf(bound)) continue;
+      // Just beyond the bound, and further out.
+      const double beyond[] = {std::nextafter(bound, kInf), bound * 1.5 + 1e-300,
+                               bound + ordinary(rng, 0.0, 1e4), anyValue(rng)};
+      for (double z : beyond) {
+        if (!(z > bound)) continue;
+        const double curve = brakingCurve(t, e, clipDistance(z));
+        ASSERT_FALSE(lowest > curve)
+            << env.name << ": lowest " << lowest << ", factor " << e << ", target " << t
+            << ", distance " << z << " gives " << curve;
+        ++pruned;
+      }
+    }
+    EXPECT_GT(pruned, 100000) << env.name;
+  }
+}
+
+TEST(CurveBound, TightForOrdinaryFigures) {
+  // 100 km/h with the default notch-7 factor: about 534 m, and no more than
+  // the relative margin above it, so far restrictions really are left out.
+  const double e = (3.6 - 1.0) * 7.2;
+  const double exact = 100.0 * 100.0 / e;
+  const double bound = distanceAboveCurve(100.0, e);
+  EXPECT_GT(bound, exact);
+  EXPECT_LT(bound, exact * (1.0 + 2e-6));
+}
+
+TEST(CurveBound, NoBoundWhereNoneIsSure) {
+  const struct {
+    double lowest, e, expected;
+  } cases[] = {
+      {100.0, 0.0, kInf},
+      {100.0, -1.0, kInf},
+      {100.0, kNaN, kInf},
+      {100.0, 1e-310, kInf},
+      {100.0, 1e101, kInf},
+      {100.0, kInf, kInf},
+      {1e-200, 18.72, kInf},
+      {5e-324, 18.72, kInf},
+      // A lowest curve that is not positive: no curve, never negative, is
+      // below it.
+      {0.0, 18.72, 0.0},
+      {-0.0, 18.72, 0.0},
+      {-50.0, 18.72, 0.0},
+      {kNaN, 18.72, 0.0},
+      // Squares that overflow round to the largest double, not to infinity,
+      // when rounding down.
+      {1e101, 18.72, kInf},
+      {kInf, 18.72, kInf},
+  };
+  for (const auto& k : cases)
+    EXPECT_EQ(distanceAboveCurve(k.lowest, k.e), k.expected) << k.lowest << ", " << k.e;
+}
+
+}  // namespace
+}  // namespace cabguard
