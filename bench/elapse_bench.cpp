@@ -86,6 +86,37 @@ void BM_ElapseLists(benchmark::State& state) {
 }
 BENCHMARK(BM_ElapseLists)->ArgsProduct({{0, 3}, {10, 100, 1000}});
 
+// 1000 crossing markers: passed ones are dropped when they come, so the
+// frame costs what it costs with four. Argument: the mode.
+void BM_ElapseCrossings(benchmark::State& state) {
+  TrackData data;
+  data.crossings = 1000;
+  runFrames(state, static_cast<int>(state.range(0)), data);
+}
+BENCHMARK(BM_ElapseCrossings)->Arg(0)->Arg(3);
+
+// A run of segment beacons (5102, each appending one segment) behind n
+// sections' worth of segments, in section mode; every 1000 beacons the track
+// data is fed again outside the timed region. A beacon costs the same for
+// any n. Argument: n.
+void BM_SegmentRun(benchmark::State& state) {
+  TrackData data;
+  data.sections = static_cast<int>(state.range(0));
+  const float end = 300.0F + 50.0F * static_cast<float>(data.sections);
+  host->start(3, data);
+  int i = 0;
+  for ([[maybe_unused]] auto _ : state) {
+    if (++i > 1000) {
+      state.PauseTiming();
+      host->start(3, data);
+      i = 1;
+      state.ResumeTiming();
+    }
+    host->beacon(kBeaconSegmentAppend, 0, end + 10.0F * static_cast<float>(i), 0);
+  }
+}
+BENCHMARK(BM_SegmentRun)->Arg(10)->Arg(1000);
+
 // A pattern beacon (type 6: one record, both channels' curves recomputed;
 // type 3: two records) in pattern mode, and a section beacon (segment
 // boundary, 5002) in section mode. The last frame had zero length, so the

@@ -35,8 +35,9 @@ TEST(Construction, SettingsHoldTheirOwnValuesBeforeTheFirstInitialize) {
   EXPECT_FALSE(rig.boundary().spd5k);
   // Every per-channel list exists for both channels, with its one entry.
   for (int k = 0; k < kChannels; ++k) {
-    for (const auto* list : {&c.segmentLengths, &c.entryTargetSpeed, &c.entryDistance,
-                             &c.entryLength, &c.entryMargin}) {
+    EXPECT_EQ(c.segmentLengths[k], std::vector<double>{0.0}) << "channel " << k;
+    for (const auto* list :
+         {&c.entryTargetSpeed, &c.entryDistance, &c.entryLength, &c.entryMargin}) {
       ASSERT_EQ((*list)[k].size(), 1U) << "channel " << k;
       EXPECT_EQ((*list)[k][0], 0.0);
     }
@@ -68,8 +69,9 @@ TEST(Reset, RebuildsTheEntryListsFromMaxSpd) {
   // A run leaves entries, segments, markers and sections behind.
   for (int k = 0; k < kChannels; ++k) {
     for (auto* list : {&rig.c().entryTargetSpeed, &rig.c().entryDistance, &rig.c().entryLength,
-                       &rig.c().entryMargin, &rig.c().segmentLengths})
+                       &rig.c().entryMargin})
       (*list)[k].assign({7.0, 8.0, 9.0});
+    rig.c().segmentLengths[k] = {7.0, 8.0, 9.0};
   }
   rig.c().crossingDistances.assign({100.0, 200.0});
   rig.c().sections.push_back({1.0, 2.0});

@@ -79,6 +79,7 @@
 #include <vector>
 
 #include "common/protocol.h"
+#include "controller/segment_lengths.h"
 #include "plugin/host_records.h"
 
 namespace cabguard {
@@ -93,10 +94,9 @@ using SlotTable = std::array<std::array<double, 8>, 2>;
 // A track section: [0] distance to its start, [1] its length (once the start is
 // passed, the length still ahead), metres.
 using SectionPair = std::array<double, 2>;
-// Where the sections 9000 m or more ahead begin once the list is in order,
-// and whether a start among them is no number.
+// Whether, once the list is in order, a start among the sections 9000 m or
+// more ahead may be no number (so that the display looks at every section).
 struct SectionOrder {
-  std::size_t nearCount = 0;
   bool farNaN = false;
 };
 
@@ -296,7 +296,7 @@ class Controller {
   ChannelPair sectionDataValid{false, false};
   ChannelInts endTargetSpeed{0, 0};
   ChannelDoubles authorityDistance{0.0, 0.0};
-  ChannelLists segmentLengths{std::vector<double>{0.0}, std::vector<double>{0.0}};
+  std::array<SegmentLengths, 2> segmentLengths{SegmentLengths{0.0}, SegmentLengths{0.0}};
   ChannelLists entryTargetSpeed{std::vector<double>{0.0}, std::vector<double>{0.0}};
   ChannelLists entryDistance{std::vector<double>{0.0}, std::vector<double>{0.0}};
   ChannelLists entryLength{std::vector<double>{0.0}, std::vector<double>{0.0}};

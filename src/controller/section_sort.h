@@ -37,31 +37,32 @@ inline void mergeRuns(const SectionPair* src, SectionPair* dst, std::size_t lo, 
 
 // Looks at the starts in list order and tells whether the pairs already
 // stand as the sort would leave them: the near ones ascending, then the far
-// ones.
+// ones. A near start is out of place after a greater start, a far one or one
+// that is no number; the comparison with the start before tells all three.
 class SectionOrderWatch {
  public:
   void see(double start) {
-    if (start < kSectionSortHorizon) {
-      if (start < last_) ordered_ = false;
-      last_ = start;
-      ++order_.nearCount;
-    } else {
-      // No near start may follow a far one.
-      last_ = std::numeric_limits<double>::infinity();
-      if (std::isnan(start)) order_.farNaN = true;
-    }
+    if (!(last_ <= start) && start < kSectionSortHorizon) ordered_ = false;
+    last_ = start;
+    // No number once a start is none (or once infinities of both signs
+    // meet, which only makes the display look at every section).
+    sum_ += start;
   }
   bool ordered() const { return ordered_; }
-  const SectionOrder& order() const { return order_; }
+  SectionOrder order() const {
+    SectionOrder o;
+    o.farNaN = std::isnan(sum_);
+    return o;
+  }
 
  private:
   double last_ = -std::numeric_limits<double>::infinity();
+  double sum_ = 0.0;
   bool ordered_ = true;
-  SectionOrder order_;
 };
 
-// Sorts pairs in place; scratch is overwritten. Returns where the far pairs
-// begin and whether a start among them is no number.
+// Sorts pairs in place; scratch is overwritten. Returns whether a start
+// among the far pairs is no number.
 inline SectionOrder sortSectionsByStart(std::vector<SectionPair>& pairs,
                                         std::vector<SectionPair>& scratch) {
   const std::size_t n = pairs.size();
@@ -89,7 +90,6 @@ inline SectionOrder sortSectionsByStart(std::vector<SectionPair>& pairs,
   }
   for (std::size_t i = 0; i < scratch.size(); ++i)
     pairs[nearCount + i] = scratch[i];
-  order.nearCount = nearCount;
   bool nearOrdered = true;
   for (std::size_t i = 1; i < nearCount && nearOrdered; ++i)
     nearOrdered = !(pairs[i][0] < pairs[i - 1][0]);

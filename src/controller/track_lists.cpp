@@ -13,14 +13,15 @@ namespace {
 
 // The current segment shrinks by the run; once it is passed, the next one
 // becomes current and the overshoot is dropped.
-void advanceSegments(std::vector<double>& lengths, double d) {
+void advanceSegments(SegmentLengths& lengths, double d) {
   if (lengths.empty()) return;
-  lengths[0] -= d;
-  if (lengths[0] < 0.0) {
+  double& current = lengths.front();
+  current -= d;
+  if (current < 0.0) {
     if (lengths.size() > 1) {
-      lengths.erase(lengths.begin());
+      lengths.popFront();
     } else {
-      lengths[0] = 0.0;
+      current = 0.0;
     }
   }
 }
@@ -32,15 +33,17 @@ std::optional<SectionOrder> advanceSections(std::vector<SectionPair>& sections, 
   SectionOrderWatch watch;
   const std::size_t n = sections.size();
   SectionPair* pairs = sections.data();
+  SectionPair* const end = pairs + n;
   // Usually no section goes: move them in place.
-  std::size_t i = 0;
-  for (; i < n; ++i) {
-    SectionPair& p = pairs[i];
-    p[0] -= d;
-    if (p[0] < 0.0) p[1] -= d;
-    if (p[1] < 0.0) break;
-    watch.see(p[0]);
+  SectionPair* p = pairs;
+  for (; p != end; ++p) {
+    const double start = (*p)[0] - d;
+    (*p)[0] = start;
+    if (start < 0.0) (*p)[1] -= d;
+    if ((*p)[1] < 0.0) break;
+    watch.see(start);
   }
+  std::size_t i = static_cast<std::size_t>(p - pairs);
   if (i < n) {
     // From the first one that goes on, the rest close up behind it.
     std::size_t kept = i;

@@ -59,13 +59,17 @@ void Controller::updateSection(int c) {
   double* ahead = dist.data();
   const double* margins = margin.data();
   std::size_t n = dist.size();
-  for (std::size_t i = 2; i < n;) {
-    ahead[i] -= d;
-    const double z = ahead[i] - reach - margins[i] - 5.0;
-    if (z > beyond) {
-      ++i;
-      continue;
+  std::size_t i = 2;
+  while (i < n) {
+    // Restrictions that cannot undercut the lowest curve only move on.
+    double z = 0.0;
+    for (; i < n; ++i) {
+      const double start = ahead[i] - d;
+      ahead[i] = start;
+      z = start - reach - margins[i] - 5.0;
+      if (!(z > beyond)) break;
     }
+    if (i == n) break;
     double curve = target[i];
     if (z < 0.0) {
       // Within reach of the start, or past it: the restriction is run off.

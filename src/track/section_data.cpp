@@ -1,6 +1,5 @@
 // Section track data: segment boundaries, authority, segment and section
 // lists, and restriction entries, written into both channels, channel 0 first.
-#include "common/numeric.h"
 #include "controller/controller.h"
 #include "controller/section_entries.h"
 
@@ -11,7 +10,7 @@ void Controller::setSegmentBoundary(double x) {
   sectionDataValid = {true, true};
   for (auto& list : segmentLengths) {
     if (list.empty()) list.push_back(0.0);  // keeps the one-element invariant
-    list[0] = x;
+    list.front() = x;
   }
 }
 
@@ -31,9 +30,7 @@ void Controller::takeSectionData(std::int32_t value, std::int32_t mode, std::int
         if (c == 0 && word == 1) sections.assign(1, SectionPair{0.0, v});
         break;
       case 2: {
-        std::int32_t sum = 0;
-        for (double e : segmentLengths[c])
-          sum = truncToInt32(static_cast<double>(sum) + e);
+        const std::int32_t sum = segmentLengths[c].sumOfFirst(segmentLengths[c].size());
         // Exact in double: the int32 difference could overflow.
         const double rest = v - static_cast<double>(sum);
         if (accepted) segmentLengths[c].push_back(rest);

@@ -1,0 +1,119 @@
+// One channel's segment lengths (metres, nearest first; element 0 is what is
+// left of the current segment), and their sum as the segment beacons and the
+// end of authority take it: accumulated in an int32 that is truncated after
+// every addition.
+//
+// Every segment behind the current one is a whole number of metres (a beacon
+// value less an int32 sum), so the list keeps a running total of those: the
+// sum of the whole list then costs the same however long the list is, and a
+// run of segment beacons costs time linear in its length. Where a segment is
+// not a whole number, or a partial sum would leave the int32 range, the sum is
+// taken element by element.
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+#include "common/numeric.h"
+
+namespace cabguard {
+
+class SegmentLengths {
+ public:
+  using value_type = double;
+  using const_iterator = std::vector<double>::const_iterator;
+
+  SegmentLengths() = default;
+  SegmentLengths(std::initializer_list<double> lengths) : lengths_(lengths) { recount(); }
+  SegmentLengths(const std::vector<double>& lengths) : lengths_(lengths) {  // NOLINT: a list
+    recount();
+  }
+  SegmentLengths& operator=(std::initializer_list<double> lengths) {
+    lengths_.assign(lengths);
+    recount();
+    return *this;
+  }
+  SegmentLengths& operator=(const std::vector<double>& lengths) {
+    lengths_.assign(lengths.begin(), lengths.end());
+    recount();
+    return *this;
+  }
+
+  std::size_t size() const { return lengths_.size(); }
+  bool empty() const { return lengths_.empty(); }
+  double operator[](std::size_t i) const { return lengths_[i]; }
+  const_iterator begin() const { return lengths_.begin(); }
+  const_iterator end() const { return lengths_.end(); }
+  // The current segment, the one element that changes in place.
+  double& front() { return lengths_.front(); }
+  const std::vector<double>& values() const { return lengths_; }
+
+  void assign(std::size_t n, double length) {
+    lengths_.assign(n, length);
+    recount();
+  }
+  void push_back(double length) {
+    lengths_.push_back(length);
+    if (lengths_.size() > 1) count(length);
+  }
+  // The current segment is passed: the next one becomes current.
+  void popFront() {
+    lengths_.erase(lengths_.begin());
+    recount();
+  }
+
+  // The sum of the first n lengths (all of them when n is larger).
+  std::int32_t sumOfFirst(std::size_t n) const {
+    if (n > lengths_.size()) n = lengths_.size();
+    if (n == 0) return 0;
+    const std::int32_t first = truncToInt32(lengths_[0]);
+    if (n == lengths_.size() && whole_ && first + low_ >= kInt32Min && first + high_ <= kInt32Max)
+      return static_cast<std::int32_t>(first + total_);
+    std::int32_t sum = first;
+    for (std::size_t i = 1; i < n; ++i)
+      sum = truncToInt32(static_cast<double>(sum) + lengths_[i]);
+    return sum;
+  }
+
+  friend bool operator==(const SegmentLengths& a, const std::vector<double>& b) {
+    return a.lengths_ == b;
+  }
+  friend bool operator==(const SegmentLengths& a, const SegmentLengths& b) {
+    return a.lengths_ == b.lengths_;
+  }
+
+ private:
+  // Whole numbers this large keep every partial sum exact in a double.
+  static constexpr double kLargestWhole = 8589934592.0;  // 2^33
+
+  void recount() {
+    whole_ = true;
+    total_ = low_ = high_ = 0;
+    for (std::size_t i = 1; i < lengths_.size(); ++i)
+      count(lengths_[i]);
+  }
+  void count(double length) {
+    if (!whole_) return;
+    if (!(std::fabs(length) <= kLargestWhole && std::trunc(length) == length)) {
+      whole_ = false;
+      return;
+    }
+    total_ += static_cast<std::int64_t>(length);
+    if (total_ < low_) low_ = total_;
+    if (total_ > high_) high_ = total_;
+  }
+
+  std::vector<double> lengths_;
+  // Over the segments behind the current one: whether all are whole numbers,
+  // their total, and the lowest and highest of their partial sums (0 counts
+  // as one, for the current segment's own sum).
+  bool whole_ = true;
+  std::int64_t total_ = 0;
+  std::int64_t low_ = 0;
+  std::int64_t high_ = 0;
+};
+
+}  // namespace cabguard
