@@ -13,6 +13,9 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace cabguard {
 
@@ -21,9 +24,15 @@ inline constexpr std::int32_t kInt32Max = std::numeric_limits<std::int32_t>::max
 
 // Truncation toward zero, saturating, NaN to 0.
 inline std::int32_t truncToInt32(double x) {
-  // Every value strictly between these bounds truncates into the range; the
-  // common case costs two comparisons.
+#if defined(__SSE2__)
+  // The processor's truncation gives INT32_MIN for every value outside the
+  // range and for NaN, so only that result needs a second look.
+  const std::int32_t t = _mm_cvttsd_si32(_mm_set_sd(x));
+  if (t != kInt32Min) return t;
+#else
+  // Every value strictly between these bounds truncates into the range.
   if (x > -2147483649.0 && x < 2147483648.0) return static_cast<std::int32_t>(x);
+#endif
   if (std::isnan(x)) return 0;
   return x < 0.0 ? kInt32Min : kInt32Max;
 }

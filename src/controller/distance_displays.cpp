@@ -89,12 +89,13 @@ void Controller::showDistanceDisplays(double authority) {
   if (open) coverBlocks(blocks, merged, x);
 
   // Section bars: up to secNum a block covered from its start, above secNum
-  // one covered to its end.
+  // one covered to its end. The positions are taken modulo 201, which leaves
+  // them as they are: each is 0, 200 or a remainder of a division by 200.
   for (int b = 0; b < 5; ++b) {
-    const std::int32_t from = modInt32(blocks[b].start, 201);
-    const std::int32_t to = modInt32(blocks[b].end, 201);
-    const double value = blocks[b].start <= 0 ? static_cast<double>(to) / 200.0 * steps
-                                              : static_cast<double>(from) / 200.0 * steps + steps;
+    const Block& block = blocks[b];
+    const double value = block.start <= 0
+                             ? static_cast<double>(block.end) / 200.0 * steps
+                             : static_cast<double>(block.start) / 200.0 * steps + steps;
     distanceBars[5 + b] = truncToInt32(value);
   }
 
