@@ -60,7 +60,9 @@ void Controller::darkenSectionDisplays(std::int32_t speedDisplay, std::int32_t m
 void Controller::clearDistanceDisplays(std::int32_t digit) {
   distanceBars.fill(0);
   crossingMarkers.fill(0);
-  distanceDigits.fill(digit);
+  // Five stores rather than a loop: the commit clears them in every frame
+  // outside section mode.
+  distanceDigits = {digit, digit, digit, digit, digit};
 }
 
 std::int32_t Controller::emergencyNotch() const {

@@ -1,5 +1,9 @@
 // Operating modes: the per-channel step (arming of mode 3, the mode's own
 // update, the transitions) and the commit of channel 0's mode.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
 #include "common/numeric.h"
 #include "controller/controller.h"
 #include "controller/section_entries.h"
@@ -7,6 +11,13 @@
 namespace cabguard {
 
 namespace {
+
+// Sound requests 0 to 20, silenced whenever section mode is not active.
+constexpr auto kSectionSoundsSilent = [] {
+  std::array<std::int32_t, 21> silent{};
+  silent.fill(kSoundSilence);
+  return silent;
+}();
 
 inline constexpr std::int32_t kStartDelayMs = 5000;
 inline constexpr std::int32_t kArmTimeMs = 10000;
@@ -147,8 +158,10 @@ void Controller::commitMode() {
   if (activeMode != kSectionMode) {
     darkenSectionDisplays(kSectionDisplayCleared, 0);
     clearDistanceDisplays(kDigitBlank);
-    for (int i = kSectionEntrySound; i <= 20; ++i)
-      soundRequest[static_cast<std::size_t>(i)] = kSoundSilence;
+    // A whole block at once rather than element by element: this runs in
+    // every frame outside section mode.
+    std::copy(kSectionSoundsSilent.begin(), kSectionSoundsSilent.end(),
+              soundRequest.begin() + kSectionEntrySound);
     soundRequest[kSectionBell] = kSoundSilence;
   }
 
