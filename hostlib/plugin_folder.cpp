@@ -54,6 +54,16 @@ std::string namingTheOriginal(std::string message, const std::string& copy,
   return message;
 }
 
+bool createInSystemTemporaries(const std::string& prefix, fs::path& created, std::string& error) {
+  std::error_code ec;
+  const fs::path base = fs::temp_directory_path(ec);
+  if (ec) {
+    error = "cannot find the temporary folder: " + ec.message();
+    return false;
+  }
+  return detail::createPrivateFolder(base, prefix, created, error);
+}
+
 bool trackNothing(const fs::path&) {
   return true;
 }
@@ -66,7 +76,7 @@ void removeAll(const fs::path& folder) {
 }  // namespace
 
 TemporaryTracking untrackedTemporaries() {
-  return TemporaryTracking{detail::createPrivateFolder, trackNothing, removeAll};
+  return TemporaryTracking{createInSystemTemporaries, trackNothing, removeAll};
 }
 
 std::unique_ptr<PluginFolder> PluginFolder::create(const PluginSetup& setup, std::string& error,

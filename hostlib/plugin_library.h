@@ -100,10 +100,10 @@ void* openNative(const std::string& path, std::string& error);
 void* findNative(void* handle, const char* name);
 bool closeNative(void* handle);  // false when refused
 std::string executablePath();    // empty when unknown
-// A new private folder in the system's temporary folder, prefix plus a
-// random tail; false (with error) when it cannot be made.
-bool createPrivateFolder(const std::string& prefix, std::filesystem::path& created,
-                         std::string& error);
+// A new private folder in base, prefix plus a random tail; false (with
+// error) when it cannot be made.
+bool createPrivateFolder(const std::filesystem::path& base, const std::string& prefix,
+                         std::filesystem::path& created, std::string& error);
 extern const char* const kPluginFileName;
 extern const char kSeparator;
 }  // namespace detail

@@ -36,14 +36,8 @@ std::string executablePath() {
   return ec ? std::string() : self.string();
 }
 
-bool createPrivateFolder(const std::string& prefix, std::filesystem::path& created,
-                         std::string& error) {
-  std::error_code ec;
-  const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
-  if (ec) {
-    error = "cannot find the temporary folder: " + ec.message();
-    return false;
-  }
+bool createPrivateFolder(const std::filesystem::path& base, const std::string& prefix,
+                         std::filesystem::path& created, std::string& error) {
   std::string pattern = (base / (prefix + "XXXXXX")).string();
   if (mkdtemp(pattern.data()) == nullptr) {
     error = "cannot create a temporary folder in " + base.string() + ": " + std::strerror(errno);

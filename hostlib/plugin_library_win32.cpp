@@ -34,14 +34,8 @@ std::string executablePath() {
   return n == 0 || n >= sizeof path ? std::string() : std::string(path, n);
 }
 
-bool createPrivateFolder(const std::string& prefix, std::filesystem::path& created,
-                         std::string& error) {
-  std::error_code ec;
-  const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
-  if (ec) {
-    error = "cannot find the temporary folder: " + ec.message();
-    return false;
-  }
+bool createPrivateFolder(const std::filesystem::path& base, const std::string& prefix,
+                         std::filesystem::path& created, std::string& error) {
   // The user's temporary folder is the user's own, so a folder made in it is
   // as private as its parent.
   static const char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
