@@ -34,8 +34,9 @@
 //       controller/code_checks.cpp, controller/indicators.cpp, controller/modes.cpp,
 //       patterns/pattern_mode.cpp, patterns/section_mode.cpp, track/section_beacons.cpp
 //   Mode 3: arming, authority, segments, entries, sections
-//       controller/modes.cpp, controller/track_lists.cpp, patterns/section_mode.cpp,
-//       track/section_beacons.cpp, track/section_data.cpp, track/signal.cpp
+//       controller/modes.cpp, controller/section_entries.h, controller/track_lists.cpp,
+//       patterns/section_mode.cpp, track/section_beacons.cpp, track/section_data.cpp,
+//       track/signal.cpp
 //   Sound requests of the frame
 //       controller/cycle.cpp, controller/indicators.cpp, controller/inputs.cpp,
 //       controller/modes.cpp, patterns/pattern_mode.cpp, patterns/section_mode.cpp
@@ -225,7 +226,7 @@ class Controller {
   void updatePattern(int ch);
   void checkSignalCode(int ch);
   void checkRestrictedSpeed(int ch);
-  void updateSection(int c);
+  void updateSection(int ch);
 
   // [SECTION] Controller: between frames (keys, signals, beacons)
   void keyDown(std::int32_t key);

@@ -9,28 +9,28 @@
 
 namespace cabguard {
 
-inline void appendSectionEntry(Controller& c, int k, double target, double distance, double length,
-                               double margin) {
-  c.entryTargetSpeed[k].push_back(target);
-  c.entryDistance[k].push_back(distance);
-  c.entryLength[k].push_back(length);
-  c.entryMargin[k].push_back(margin);
+inline void appendSectionEntry(Controller& controller, int ch, double target, double distance,
+                               double length, double margin) {
+  controller.entryTargetSpeed[ch].push_back(target);
+  controller.entryDistance[ch].push_back(distance);
+  controller.entryLength[ch].push_back(length);
+  controller.entryMargin[ch].push_back(margin);
 }
 
-inline void eraseSectionEntry(Controller& c, int k, std::size_t i) {
+inline void eraseSectionEntry(Controller& controller, int ch, std::size_t i) {
   const auto at = static_cast<std::ptrdiff_t>(i);
-  c.entryTargetSpeed[k].erase(c.entryTargetSpeed[k].begin() + at);
-  c.entryDistance[k].erase(c.entryDistance[k].begin() + at);
-  c.entryLength[k].erase(c.entryLength[k].begin() + at);
-  c.entryMargin[k].erase(c.entryMargin[k].begin() + at);
+  controller.entryTargetSpeed[ch].erase(controller.entryTargetSpeed[ch].begin() + at);
+  controller.entryDistance[ch].erase(controller.entryDistance[ch].begin() + at);
+  controller.entryLength[ch].erase(controller.entryLength[ch].begin() + at);
+  controller.entryMargin[ch].erase(controller.entryMargin[ch].begin() + at);
 }
 
 // Keeps the first n entries; missing ones are added as zeros.
-inline void truncateSectionEntries(Controller& c, int k, std::size_t n) {
-  c.entryTargetSpeed[k].resize(n);
-  c.entryDistance[k].resize(n);
-  c.entryLength[k].resize(n);
-  c.entryMargin[k].resize(n);
+inline void truncateSectionEntries(Controller& controller, int ch, std::size_t n) {
+  controller.entryTargetSpeed[ch].resize(n);
+  controller.entryDistance[ch].resize(n);
+  controller.entryLength[ch].resize(n);
+  controller.entryMargin[ch].resize(n);
 }
 
 }  // namespace cabguard

@@ -11,13 +11,13 @@
 
 namespace cabguard {
 
-void Controller::updateSection(int c) {
-  auto& target = entryTargetSpeed[c];
-  auto& dist = entryDistance[c];
-  auto& length = entryLength[c];
-  auto& margin = entryMargin[c];
+void Controller::updateSection(int ch) {
+  auto& target = entryTargetSpeed[ch];
+  auto& dist = entryDistance[ch];
+  auto& length = entryLength[ch];
+  auto& margin = entryMargin[ch];
   // The lists always hold entry 0; rebuild it rather than index nothing.
-  if (target.empty()) appendSectionEntry(*this, c, 0.0, 0.0, 0.0, 20.0);
+  if (target.empty()) appendSectionEntry(*this, ch, 0.0, 0.0, 0.0, 20.0);
 
   const double v = static_cast<double>(speed());
   const double frameMs = static_cast<double>(frameTime());
@@ -26,14 +26,14 @@ void Controller::updateSection(int c) {
   const double e7 = (decelerationB7 - 1.0) * 7.2;
 
   // 1. The authority limit moves away at leadSpeed.
-  authorityDistance[c] =
-      static_cast<double>(leadSpeed) / 3.6 * frameMs / 1000.0 + (authorityDistance[c] - d);
+  authorityDistance[ch] =
+      static_cast<double>(leadSpeed) / 3.6 * frameMs / 1000.0 + (authorityDistance[ch] - d);
 
   // 2. End of authority: the nearer of the authority limit and the end of the
   // segments that the signal clears.
-  const std::int32_t sum = clearedSegmentSum(segmentLengths[c], signalSegmentCode);
+  const std::int32_t sum = clearedSegmentSum(segmentLengths[ch], signalSegmentCode);
   target[0] = 0.0;
-  dist[0] = authorityDistance[c] < sum ? authorityDistance[c] : static_cast<double>(sum);
+  dist[0] = authorityDistance[ch] < sum ? authorityDistance[ch] : static_cast<double>(sum);
   length[0] = 0.0;
   margin[0] = 20.0;
   const double endCurve = brakingCurve(0.0, e7, clipDistance(dist[0] - v / 3.6 * rTimeB7 - 20.0));
@@ -45,7 +45,7 @@ void Controller::updateSection(int c) {
     length[1] = -1.0;
     margin[1] = 0.0;
   } else {
-    appendSectionEntry(*this, c, maxSpd, -1.0, -1.0, 0.0);
+    appendSectionEntry(*this, ch, maxSpd, -1.0, -1.0, 0.0);
   }
 
   // 4. and 5. The most restrictive entry; ties keep the earlier one, except
@@ -75,7 +75,7 @@ void Controller::updateSection(int c) {
       // Within reach of the start, or past it: the restriction is run off.
       if (ahead[i] < 0.0) length[i] -= d;
       if (length[i] < 0.0) {
-        eraseSectionEntry(*this, c, i);
+        eraseSectionEntry(*this, ch, i);
         ahead = dist.data();
         margins = margin.data();
         n = dist.size();
@@ -93,39 +93,39 @@ void Controller::updateSection(int c) {
   }
 
   // 6. Curves of the chosen entry, each with its own reaction time.
-  const SectionCurves k = sectionCurves(*this, target[m], dist[m], margin[m], v);
+  const SectionCurves curves = sectionCurves(*this, target[m], dist[m], margin[m], v);
 
   // 7. What the display shows for the end of authority.
-  target[0] = endTargetSpeed[c] > 0 ? static_cast<double>(endTargetSpeed[c]) : 0.0;
+  target[0] = endTargetSpeed[ch] > 0 ? static_cast<double>(endTargetSpeed[ch]) : 0.0;
 
   // 8. Direction of running, section data and arming.
   const std::int32_t reverser = driver().reverser;
   if (reverser == 1 && v < -5.0) stopHeld = true;
   const bool fault = (reverser == -1 && !reverseRunAllowed) || stopHeld ||
-                     !(sectionDataValid[c] && sectionArmed[c]);
+                     !(sectionDataValid[ch] && sectionArmed[ch]);
   std::int32_t& bell = soundRequest[kSectionBell];
   if (fault) {
     if (sectionAlarm == 0) bell = kSoundStart;
     sectionAlarm = 1;
-    if (!lowSpeedKey) sectionEmergencyOk[c] = false;
+    if (!lowSpeedKey) sectionEmergencyOk[ch] = false;
   } else {
     if (sectionAlarm == 1) bell = kSoundStart;
     sectionAlarm = 0;
   }
 
   // 9. Emergency curve; the demand is latched until step 14 releases it.
-  if (v > k.eb && !lowSpeedKey) sectionEmergencyOk[c] = false;
+  if (v > curves.eb && !lowSpeedKey) sectionEmergencyOk[ch] = false;
 
   // 10. Service steps; under the low-speed key only notches 7 and 1.
-  sectionB7Ok[c] = !((lowSpeedKey && v > 25.0) || (!lowSpeedKey && v > k.b7));
-  sectionB6Demand[c] = v > k.b6 && !lowSpeedKey;
-  sectionB5Demand[c] = v > k.b5 && !lowSpeedKey;
-  sectionB4Demand[c] = v > k.b4 && !lowSpeedKey;
+  sectionB7Ok[ch] = !((lowSpeedKey && v > 25.0) || (!lowSpeedKey && v > curves.b7));
+  sectionB6Demand[ch] = v > curves.b6 && !lowSpeedKey;
+  sectionB5Demand[ch] = v > curves.b5 && !lowSpeedKey;
+  sectionB4Demand[ch] = v > curves.b4 && !lowSpeedKey;
   // A NaN curve demands notch 1: the test asks whether it is not above v.
-  sectionB1Demand[c] = lowSpeedKey && !(k.b1 > v);
+  sectionB1Demand[ch] = lowSpeedKey && !(curves.b1 > v);
 
   // 11. Warning.
-  if (v >= k.warning) {
+  if (v >= curves.warning) {
     if (sectionWarningLamp == 0) bell = kSoundStart;
     sectionWarningLamp = 1;
   } else {
@@ -134,17 +134,17 @@ void Controller::updateSection(int c) {
   }
 
   // 12. Standstill hold, released by power.
-  if (standstill3s) sectionB4Demand[c] = true;
-  if (powerApplied) sectionB4Demand[c] = false;
+  if (standstill3s) sectionB4Demand[ch] = true;
+  if (powerApplied) sectionB4Demand[ch] = false;
 
   // 13. Speed display.
-  if (std::fabs(static_cast<double>(sectionSpeedDisplay) - k.b7) > 5.0) bell = kSoundStart;
-  sectionSpeedDisplay = truncToInt32(k.b7);
-  if (v > k.b7 && !lowSpeedKey) sectionSpeedDisplay = truncToInt32(target[m]);
+  if (std::fabs(static_cast<double>(sectionSpeedDisplay) - curves.b7) > 5.0) bell = kSoundStart;
+  sectionSpeedDisplay = truncToInt32(curves.b7);
+  if (v > curves.b7 && !lowSpeedKey) sectionSpeedDisplay = truncToInt32(target[m]);
   if (sectionAlarm != 0) sectionSpeedDisplay = kSectionDisplayBlank;
 
   // 14. The driver's emergency notch acknowledges the emergency demand.
-  if (brakeAtEmergency) sectionEmergencyOk[c] = true;
+  if (brakeAtEmergency) sectionEmergencyOk[ch] = true;
 }
 
 }  // namespace cabguard

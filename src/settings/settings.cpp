@@ -89,8 +89,8 @@ std::int32_t readIntegerSetting(const IntegerSetting& setting, const ProfileFile
   return file->readInt(setting.section, setting.key, setting.defaultValue);
 }
 
-void readSettings(Controller& c, bool& spd5k, const char* mainPath, const char* patternPath,
-                  const ProfileSource& source) {
+void readSettings(Controller& controller, bool& spd5k, const char* mainPath,
+                  const char* patternPath, const ProfileSource& source) {
   // The library's directory did not fit a path buffer: no file is read.
   const auto open = [&source](const char* path) {
     return (path == nullptr || path[0] == '\0') ? nullptr : source.open(path);
@@ -99,13 +99,13 @@ void readSettings(Controller& c, bool& spd5k, const char* mainPath, const char* 
   const std::unique_ptr<ProfileFile> pattern = open(patternPath);
   for (const TextSetting& s : kTextSettings) {
     const ProfileFile* file = s.file == SettingsFile::Main ? main.get() : pattern.get();
-    c.*s.destination = readTextSetting(s, file, source).value;
+    controller.*s.destination = readTextSetting(s, file, source).value;
   }
   for (const IntegerSetting& s : kIntegerSettings) {
     const ProfileFile* file = s.file == SettingsFile::Main ? main.get() : pattern.get();
     const std::int32_t value = readIntegerSetting(s, file);
     if (s.destination != nullptr) {
-      c.*s.destination = value;
+      controller.*s.destination = value;
     } else {
       spd5k = value != 0;
     }

@@ -18,24 +18,24 @@ void Controller::takeSectionData(std::int32_t value, std::int32_t mode, std::int
   // A NaN speed counts as moving.
   const bool accepted = sectionArmEnable || speed() == 0.0F;
   const double v = static_cast<double>(value);
-  for (int c = 0; c < kChannels; ++c) {
+  for (int ch = 0; ch < kChannels; ++ch) {
     switch (mode) {
       case 0:
         // A beacon never lowers the authority.
-        if (accepted && v > authorityDistance[c]) authorityDistance[c] = v;
+        if (accepted && v > authorityDistance[ch]) authorityDistance[ch] = v;
         break;
       case 1:
         if (!accepted) break;
-        segmentLengths[c].assign(1, v);
-        if (c == 0 && word == 1) sections.assign(1, SectionPair{0.0, v});
+        segmentLengths[ch].assign(1, v);
+        if (ch == 0 && word == 1) sections.assign(1, SectionPair{0.0, v});
         break;
       case 2: {
-        const std::int32_t sum = segmentLengths[c].sumOfFirst(segmentLengths[c].size());
+        const std::int32_t sum = segmentLengths[ch].sumOfFirst(segmentLengths[ch].size());
         // Exact in double: the int32 difference could overflow.
         const double rest = v - static_cast<double>(sum);
-        if (accepted) segmentLengths[c].push_back(rest);
+        if (accepted) segmentLengths[ch].push_back(rest);
         // Sections are recorded whether or not the segment was accepted.
-        if (c == 0 && word == 1) sections.push_back(SectionPair{static_cast<double>(sum), rest});
+        if (ch == 0 && word == 1) sections.push_back(SectionPair{static_cast<double>(sum), rest});
         break;
       }
       default:
@@ -55,9 +55,9 @@ void Controller::addRestrictionEntry(std::int64_t packed) {
   const std::int64_t lengthField = packed - (packed / kDistanceScale) * kDistanceScale;
   const auto distance = static_cast<double>(distanceField);
   const auto length = static_cast<double>(lengthField);
-  for (int c = 0; c < kChannels; ++c) {
-    if (!sectionDataValid[c]) continue;
-    appendSectionEntry(*this, c, target, distance, length, 20.0);
+  for (int ch = 0; ch < kChannels; ++ch) {
+    if (!sectionDataValid[ch]) continue;
+    appendSectionEntry(*this, ch, target, distance, length, 20.0);
   }
 }
 
