@@ -277,9 +277,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
       case kOpVehicleSpec: {
         const std::int32_t n = in.int32();
-        const VehicleSpec spec{n, in.int32(), 0, 0, 0};
+        const VehicleSpec vehicle{n, in.int32(), 0, 0, 0};
         host.emergency = std::int64_t{n} + 1;
-        both([&spec](Boundary& x) { x.setVehicleSpec(spec); });
+        both([&vehicle](Boundary& x) { x.setVehicleSpec(vehicle); });
         break;
       }
       case kOpFrameStep: {
