@@ -1,5 +1,5 @@
 // The sum of the segment lengths: an int32 truncated after every addition,
-// whether the list takes it from its running total of whole segments or
+// whether the list takes it from its running totals of whole segments or
 // element by element.
 #include <gtest/gtest.h>
 
@@ -85,6 +85,8 @@ TEST(SegmentLengths, RunningTotalFollowsEveryChange) {
     ASSERT_EQ(list, values);
     ASSERT_EQ(list.sumOfFirst(values.size()), foldedSum(values, values.size())) << n;
     ASSERT_EQ(list.sumOfFirst(3), foldedSum(values, 3)) << n;
+    const std::size_t some = rng() % (values.size() + 1);
+    ASSERT_EQ(list.sumOfFirst(some), foldedSum(values, some)) << n << ", first " << some;
   }
 }
 

@@ -4,11 +4,11 @@
 // every addition.
 //
 // Every segment behind the current one is a whole number of metres (a beacon
-// value less an int32 sum), so the list keeps a running total of those: the
-// sum of the whole list then costs the same however long the list is, and a
-// run of segment beacons costs time linear in its length. Where a segment is
-// not a whole number, or a partial sum would leave the int32 range, the sum is
-// taken element by element.
+// value less an int32 sum), so the list keeps the running totals of those:
+// the sum of any number of them then costs the same however long the list is,
+// and a run of segment beacons costs time linear in its length. Where a
+// segment is not a whole number, or a partial sum would leave the int32
+// range, the sum is taken element by element.
 #pragma once
 
 #include <cmath>
@@ -70,8 +70,10 @@ class SegmentLengths {
     if (n > lengths_.size()) n = lengths_.size();
     if (n == 0) return 0;
     const std::int32_t first = truncToInt32(lengths_[0]);
-    if (n == lengths_.size() && whole_ && first + low_ >= kInt32Min && first + high_ <= kInt32Max)
-      return static_cast<std::int32_t>(first + total_);
+    // Whole numbers add exactly, and no partial sum saturates: the running
+    // total is the sum.
+    if (whole_ && first + low_ >= kInt32Min && first + high_ <= kInt32Max)
+      return static_cast<std::int32_t>(first + totals_[n - 1]);
     std::int32_t sum = first;
     for (std::size_t i = 1; i < n; ++i)
       sum = truncToInt32(static_cast<double>(sum) + lengths_[i]);
@@ -91,7 +93,10 @@ class SegmentLengths {
 
   void recount() {
     whole_ = true;
-    total_ = low_ = high_ = 0;
+    low_ = high_ = 0;
+    // Keeps its capacity: passing a segment in a frame allocates nothing.
+    totals_.clear();
+    totals_.push_back(0);
     for (std::size_t i = 1; i < lengths_.size(); ++i)
       count(lengths_[i]);
   }
@@ -101,17 +106,18 @@ class SegmentLengths {
       whole_ = false;
       return;
     }
-    total_ += static_cast<std::int64_t>(length);
-    if (total_ < low_) low_ = total_;
-    if (total_ > high_) high_ = total_;
+    const std::int64_t total = totals_.back() + static_cast<std::int64_t>(length);
+    totals_.push_back(total);
+    if (total < low_) low_ = total;
+    if (total > high_) high_ = total;
   }
 
   std::vector<double> lengths_;
   // Over the segments behind the current one: whether all are whole numbers,
-  // their total, and the lowest and highest of their partial sums (0 counts
-  // as one, for the current segment's own sum).
+  // their running totals (element i the sum of lengths 1 to i, element 0 the
+  // empty sum 0, while all are whole), and the lowest and highest of those.
   bool whole_ = true;
-  std::int64_t total_ = 0;
+  std::vector<std::int64_t> totals_{0};
   std::int64_t low_ = 0;
   std::int64_t high_ = 0;
 };
