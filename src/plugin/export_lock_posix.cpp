@@ -1,23 +1,23 @@
-// The exports' lock on POSIX systems: a standard mutex. Its constructor is
-// constexpr, so it is ready before the library's load notification runs and
-// before any call, whatever the order of dynamic initialisation.
-#include <mutex>
-
+// The slow path of the exports' lock on POSIX systems, taken only when two
+// calls overlap: the futex-style lock of a single word, on the standard
+// library's atomic wait and notify.
 #include "plugin/export_lock.h"
 
 namespace cabguard::platform {
-namespace {
 
-constinit std::mutex exportMutex;
+constinit std::atomic<int> exportLockWord{0};
 
-}  // namespace
-
-ExportGuard::ExportGuard() {
-  exportMutex.lock();
+// Another call holds the lock. Mark it contended (2) whenever trying to take
+// it, so that its holder wakes a sleeper on release; whoever takes it that
+// way holds it marked contended, which costs at most one needless wake.
+void waitForExportLock() {
+  while (exportLockWord.exchange(2, std::memory_order_acquire) != 0) {
+    exportLockWord.wait(2, std::memory_order_relaxed);
+  }
 }
 
-ExportGuard::~ExportGuard() {
-  exportMutex.unlock();
+void wakeExportLockWaiter() {
+  exportLockWord.notify_one();
 }
 
 }  // namespace cabguard::platform

@@ -7,16 +7,25 @@
 #include "plugin/platform.h"
 
 namespace cabguard {
+namespace {
 
-// Constructed at library load, before the platform's load notification.
-Boundary& theBoundary() {
+// Constructed at library load, before the platform's load notification. In
+// this file so that every export inlines the check that it is constructed
+// instead of calling out for it.
+inline Boundary& boundaryInstance() {
   static Boundary boundary;
   return boundary;
 }
 
+}  // namespace
+
+Boundary& theBoundary() {
+  return boundaryInstance();
+}
+
 }  // namespace cabguard
 
-using cabguard::theBoundary;
+using cabguard::boundaryInstance;
 using cabguard::platform::ExportGuard;
 
 extern "C" {
@@ -33,35 +42,35 @@ std::int32_t CABGUARD_CALL GetPluginVersion() {
 }
 void CABGUARD_CALL SetVehicleSpec(VehicleSpec vehicle) {
   const ExportGuard guard;
-  theBoundary().setVehicleSpec(vehicle);
+  boundaryInstance().setVehicleSpec(vehicle);
 }
 void CABGUARD_CALL Initialize(std::int32_t /*brakeState*/) {
   const ExportGuard guard;
-  theBoundary().initialize(cabguard::platform::profileSource());
+  boundaryInstance().initialize(cabguard::platform::profileSource());
 }
 Handles CABGUARD_CALL Elapse(VehicleState state, std::int32_t* panel, std::int32_t* sound) {
   const ExportGuard guard;
-  return theBoundary().elapse(state, panel, sound);
+  return boundaryInstance().elapse(state, panel, sound);
 }
 void CABGUARD_CALL SetPower(std::int32_t notch) {
   const ExportGuard guard;
-  theBoundary().setPower(notch);
+  boundaryInstance().setPower(notch);
 }
 void CABGUARD_CALL SetBrake(std::int32_t notch) {
   const ExportGuard guard;
-  theBoundary().setBrake(notch);
+  boundaryInstance().setBrake(notch);
 }
 void CABGUARD_CALL SetReverser(std::int32_t position) {
   const ExportGuard guard;
-  theBoundary().setReverser(position);
+  boundaryInstance().setReverser(position);
 }
 void CABGUARD_CALL KeyDown(std::int32_t key) {
   const ExportGuard guard;
-  theBoundary().keyDown(key);
+  boundaryInstance().keyDown(key);
 }
 void CABGUARD_CALL KeyUp(std::int32_t key) {
   const ExportGuard guard;
-  theBoundary().keyUp(key);
+  boundaryInstance().keyUp(key);
 }
 void CABGUARD_CALL HornBlow(std::int32_t /*horn*/) {
   const ExportGuard guard;
@@ -74,10 +83,10 @@ void CABGUARD_CALL DoorClose() {
 }
 void CABGUARD_CALL SetSignal(std::int32_t aspect) {
   const ExportGuard guard;
-  theBoundary().setSignal(aspect);
+  boundaryInstance().setSignal(aspect);
 }
 void CABGUARD_CALL SetBeaconData(BeaconData beacon) {
   const ExportGuard guard;
-  theBoundary().setBeaconData(beacon);
+  boundaryInstance().setBeaconData(beacon);
 }
 }
