@@ -1,6 +1,8 @@
 // The distance beyond which no braking curve undercuts the lowest one so far:
 // section mode leaves such restrictions out of its choice, so the bound must
-// hold to the last bit whatever floating-point modes the host runs in.
+// hold to the last bit whatever floating-point modes the host runs in. The
+// same holds for the test that leaves out the curves of notches 6 to 4 below
+// the warning curve.
 #include <gtest/gtest.h>
 
 #include <cfenv>
@@ -14,6 +16,8 @@
 #endif
 
 #include "common/curve.h"
+#include "controller/controller.h"
+#include "patterns/section_curves.h"
 
 namespace cabguard {
 namespace {
@@ -151,6 +155,41 @@ TEST(CurveBound, NoBoundWhereNoneIsSure) {
   };
   for (const auto& k : cases)
     EXPECT_EQ(distanceAboveCurve(k.lowest, k.e), k.expected) << k.lowest << ", " << k.e;
+}
+
+TEST(CurveBound, BelowTheWarningCurveIsBelowNotches6To4) {
+  std::mt19937_64 rng(20261219);
+  Controller c;
+  for (const Environment& env : kEnvironments) {
+    const FloatEnvironment scope(env.rounding, env.flush);
+    int shortcuts = 0;
+    for (int n = 0; n < 100000; ++n) {
+      // Half of the runs with reaction times in the usual order, some of
+      // them equal; the others anything at all.
+      const bool wild = n % 2 == 0;
+      c.rTimeB7 = wild ? anyValue(rng) : ordinary(rng, 0.0, 3.0);
+      c.rTimeB6 = wild ? anyValue(rng) : c.rTimeB7 + ordinary(rng, 0.0, 1.0);
+      c.rTimeB5 = wild ? anyValue(rng) : (n % 8 == 1 ? c.rTimeB6 : c.rTimeB6 + 0.5);
+      c.rTimeB4 = wild ? anyValue(rng) : c.rTimeB5 + ordinary(rng, 0.0, 6.0);
+      const double e7 = wild ? anyValue(rng) : ordinary(rng, 0.1, 40.0);
+      const double t = wild ? anyValue(rng) : ordinary(rng, -10.0, 200.0);
+      const double d = wild ? anyValue(rng) : ordinary(rng, -50.0, 3000.0);
+      const double m = wild ? anyValue(rng) : ordinary(rng, 0.0, 25.0);
+      const double speed = wild ? anyValue(rng) : ordinary(rng, -5.0, 150.0);
+      const EntryCurves probe(c, t, d, m, speed, e7);
+      const double w = probe.warning();
+      // The speed just below the warning curve, where the curves of notches
+      // 6 to 4 may be equal to it, or anywhere.
+      const double v = n % 3 == 0 ? speed : std::nextafter(w, -kInf);
+      const EntryCurves k(c, t, d, m, v, e7);
+      if (!k.belowNotches6To4(v, k.warning())) continue;
+      ++shortcuts;
+      for (const double curve : {k.notch6(), k.notch5(), k.notch4()})
+        ASSERT_FALSE(v > curve) << env.name << ": v " << v << ", curve " << curve << ", t " << t
+                                << ", d " << d << ", m " << m << ", e7 " << e7;
+    }
+    EXPECT_GT(shortcuts, 10000) << env.name;
+  }
 }
 
 }  // namespace

@@ -8,6 +8,73 @@
 
 namespace cabguard {
 
+// Curves towards target speed t (km/h) whose start lies d metres ahead with
+// margin m, at speed v (km/h); the figures are the controller's brake
+// settings, each deceleration less a margin of 1 km/h/s (e7 is that of
+// notch 7 times 7.2). Each curve is computed only when asked for, so that an
+// update leaves out those that cannot decide anything.
+class EntryCurves {
+ public:
+  EntryCurves(const Controller& controller, double t, double d, double m, double v, double e7)
+      : controller_(controller),
+        t_(t),
+        d_(d),
+        m_(m),
+        run_(v / 3.6),
+        e7_(e7),
+        // Within the margin: the target itself, with a band of 5 km/h.
+        withinMargin_(d - m - 5.0 < 0.0) {}
+
+  // The emergency curve brakes harder, to 5 km/h above the target and
+  // without the 5 m allowance.
+  double emergency() const {
+    if (withinMargin_) return t_ + 5.0;
+    const double eEb = (controller_.decelerationEB - 1.0) * 7.2;
+    return brakingCurve(t_ + 5.0, eEb, clipDistance(d_ - run_ * controller_.rTimeEB - m_));
+  }
+  // The service curve of a notch with this reaction time (s).
+  double service(double reaction) const {
+    if (withinMargin_) return t_;
+    return brakingCurve(t_, e7_, clipDistance(d_ - run_ * reaction - m_ - 5.0));
+  }
+  double notch7() const { return service(controller_.rTimeB7); }
+  double notch6() const { return service(controller_.rTimeB6); }
+  double notch5() const { return service(controller_.rTimeB5); }
+  double notch4() const { return service(controller_.rTimeB4); }
+  double notch1() const { return service(controller_.rTimeB4 + 1.0); }
+  double warning() const {
+    if (withinMargin_) return t_ - 5.0;
+    return service(warningReaction());
+  }
+
+  // Whether speed v, below the warning curve w = warning(), is below the
+  // curves of notches 6, 5 and 4 too, without computing them. It is where
+  // the reaction times rise from 0 s at notch 6 through notches 5 and 4 to
+  // the warning's and the factor is positive: for a speed that is not
+  // negative, every operation of a service curve, rounding and flushing
+  // included, is then monotone, a longer reaction time never giving a longer
+  // braking distance nor a longer distance a lower curve (a distance that is
+  // no number counts as 0, the least of all); a negative speed is below any
+  // curve, which is a square root. Within the margin these curves are t and
+  // the warning curve t - 5, which is never above t.
+  bool belowNotches6To4(double v, double w) const {
+    const Controller& c = controller_;
+    return v < w && e7_ > 0.0 && c.rTimeB6 >= 0.0 && c.rTimeB6 <= c.rTimeB5 &&
+           c.rTimeB5 <= c.rTimeB4 && c.rTimeB4 <= warningReaction();
+  }
+
+ private:
+  double warningReaction() const { return controller_.rTimeB7 + 4.6; }
+
+  const Controller& controller_;
+  double t_;
+  double d_;
+  double m_;
+  double run_;
+  double e7_;
+  bool withinMargin_;
+};
+
 // km/h.
 struct SectionCurves {
   double eb = 0.0;
@@ -19,32 +86,11 @@ struct SectionCurves {
   double warning = 0.0;
 };
 
-// Curves towards target speed t (km/h) whose start lies d metres ahead with
-// margin m, at speed v (km/h); the figures are the controller's brake
-// settings, each deceleration less a margin of 1 km/h/s.
+// All seven curves of EntryCurves at once.
 inline SectionCurves sectionCurves(const Controller& controller, double t, double d, double m,
                                    double v) {
-  if (d - m - 5.0 < 0.0) {
-    // Within the margin: the target itself, with a band of 5 km/h.
-    return {t + 5.0, t, t, t, t, t, t - 5.0};
-  }
-  const double e7 = (controller.decelerationB7 - 1.0) * 7.2;
-  const double eEb = (controller.decelerationEB - 1.0) * 7.2;
-  const double run = v / 3.6;
-  auto service = [&](double reaction) {
-    return brakingCurve(t, e7, clipDistance(d - run * reaction - m - 5.0));
-  };
-  SectionCurves curves;
-  // The emergency curve brakes harder, to 5 km/h above the target and
-  // without the 5 m allowance.
-  curves.eb = brakingCurve(t + 5.0, eEb, clipDistance(d - run * controller.rTimeEB - m));
-  curves.b7 = service(controller.rTimeB7);
-  curves.b6 = service(controller.rTimeB6);
-  curves.b5 = service(controller.rTimeB5);
-  curves.b4 = service(controller.rTimeB4);
-  curves.b1 = service(controller.rTimeB4 + 1.0);
-  curves.warning = service(controller.rTimeB7 + 4.6);
-  return curves;
+  const EntryCurves k(controller, t, d, m, v, (controller.decelerationB7 - 1.0) * 7.2);
+  return {k.emergency(), k.notch7(), k.notch6(), k.notch5(), k.notch4(), k.notch1(), k.warning()};
 }
 
 }  // namespace cabguard

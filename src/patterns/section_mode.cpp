@@ -92,13 +92,18 @@ void Controller::updateSection(int ch) {
     ++i;
   }
 
-  // 6. Curves of the chosen entry, each with its own reaction time.
-  const SectionCurves curves = sectionCurves(*this, target[m], dist[m], margin[m], v);
+  // 6. Curves of the chosen entry, each with its own reaction time; the
+  // notch-7 and warning curves always count (the display and the bell), the
+  // others only where they can decide a flag.
+  const EntryCurves curves(*this, target[m], dist[m], margin[m], v, e7);
+  const double b7 = curves.notch7();
+  const double warning = curves.warning();
 
   // 7. What the display shows for the end of authority.
   target[0] = endTargetSpeed[ch] > 0 ? static_cast<double>(endTargetSpeed[ch]) : 0.0;
 
   // 8. Direction of running, section data and arming.
+  const bool key = lowSpeedKey;
   const std::int32_t reverser = driver().reverser;
   if (reverser == 1 && v < -5.0) stopHeld = true;
   const bool fault = (reverser == -1 && !reverseRunAllowed) || stopHeld ||
@@ -107,25 +112,42 @@ void Controller::updateSection(int ch) {
   if (fault) {
     if (sectionAlarm == 0) bell = kSoundStart;
     sectionAlarm = 1;
-    if (!lowSpeedKey) sectionEmergencyOk[ch] = false;
+    if (!key) sectionEmergencyOk[ch] = false;
   } else {
     if (sectionAlarm == 1) bell = kSoundStart;
     sectionAlarm = 0;
   }
 
-  // 9. Emergency curve; the demand is latched until step 14 releases it.
-  if (v > curves.eb && !lowSpeedKey) sectionEmergencyOk[ch] = false;
-
-  // 10. Service steps; under the low-speed key only notches 7 and 1.
-  sectionB7Ok[ch] = !((lowSpeedKey && v > 25.0) || (!lowSpeedKey && v > curves.b7));
-  sectionB6Demand[ch] = v > curves.b6 && !lowSpeedKey;
-  sectionB5Demand[ch] = v > curves.b5 && !lowSpeedKey;
-  sectionB4Demand[ch] = v > curves.b4 && !lowSpeedKey;
-  // A NaN curve demands notch 1: the test asks whether it is not above v.
-  sectionB1Demand[ch] = lowSpeedKey && !(curves.b1 > v);
+  if (key) {
+    // 9. and 10. Under the low-speed key only notches 7 and 1; a NaN curve
+    // demands notch 1, since the test asks whether it is not above v.
+    sectionB7Ok[ch] = !(v > 25.0);
+    sectionB6Demand[ch] = false;
+    sectionB5Demand[ch] = false;
+    sectionB4Demand[ch] = false;
+    sectionB1Demand[ch] = !(curves.notch1() > v);
+  } else {
+    // 9. Emergency curve; the demand is latched until step 14 releases it,
+    // so the curve decides nothing while it stands or when step 14 will
+    // release it anyway.
+    if (sectionEmergencyOk[ch] && !brakeAtEmergency && v > curves.emergency())
+      sectionEmergencyOk[ch] = false;
+    // 10. Service steps.
+    sectionB7Ok[ch] = !(v > b7);
+    if (curves.belowNotches6To4(v, warning)) {
+      sectionB6Demand[ch] = false;
+      sectionB5Demand[ch] = false;
+      sectionB4Demand[ch] = false;
+    } else {
+      sectionB6Demand[ch] = v > curves.notch6();
+      sectionB5Demand[ch] = v > curves.notch5();
+      sectionB4Demand[ch] = v > curves.notch4();
+    }
+    sectionB1Demand[ch] = false;
+  }
 
   // 11. Warning.
-  if (v >= curves.warning) {
+  if (v >= warning) {
     if (sectionWarningLamp == 0) bell = kSoundStart;
     sectionWarningLamp = 1;
   } else {
@@ -138,9 +160,9 @@ void Controller::updateSection(int ch) {
   if (powerApplied) sectionB4Demand[ch] = false;
 
   // 13. Speed display.
-  if (std::fabs(static_cast<double>(sectionSpeedDisplay) - curves.b7) > 5.0) bell = kSoundStart;
-  sectionSpeedDisplay = truncToInt32(curves.b7);
-  if (v > curves.b7 && !lowSpeedKey) sectionSpeedDisplay = truncToInt32(target[m]);
+  if (std::fabs(static_cast<double>(sectionSpeedDisplay) - b7) > 5.0) bell = kSoundStart;
+  sectionSpeedDisplay = truncToInt32(b7);
+  if (v > b7 && !key) sectionSpeedDisplay = truncToInt32(target[m]);
   if (sectionAlarm != 0) sectionSpeedDisplay = kSectionDisplayBlank;
 
   // 14. The driver's emergency notch acknowledges the emergency demand.
