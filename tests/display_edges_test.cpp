@@ -1,8 +1,12 @@
-// Sections at the far edge of the 1000 m display: the five 200 m blocks are
-// the only ones written, whatever a section's start and end.
+// The distance displays at their edges: sections at the far edge of the
+// 1000 m display (the five 200 m blocks are the only ones written, whatever a
+// section's start and end), display scales at the ends of their range, and a
+// target distance infinitely far behind.
 #include <gtest/gtest.h>
 
 #include <array>
+#include <limits>
+#include <vector>
 
 #include "controller/controller.h"
 
@@ -30,6 +34,91 @@ TEST(DisplayEdges, SectionsAtTheThousandMetreEdge) {
   EXPECT_EQ(sectionBarsFor({999.5, 50.0}), (Five{0, 0, 0, 0, 199 * 20 / 200 + 20}));
   // Ending exactly at the edge: the last block covered from 100 m to its end.
   EXPECT_EQ(sectionBarsFor({900.0, 100.0}), (Five{0, 0, 0, 0, 100 * 20 / 200 + 20}));
+}
+
+using Eleven = std::array<std::int32_t, 11>;
+using Five = std::array<std::int32_t, 5>;
+constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+struct Shown {
+  Eleven bars;
+  Five markers;
+  Five digits;
+};
+
+// 1600 m cleared, so the authority decides X up to 1000 m; one section from
+// 250 m to 750 m and markers at 500 m and 1000 m.
+Shown shownFor(std::int32_t secNum, std::int32_t stpSecNum, std::int32_t crssNum, double authority,
+               const SectionPair& section = {250.0, 500.0}) {
+  Controller c;
+  c.reset();
+  c.secNum = secNum;
+  c.stpSecNum = stpSecNum;
+  c.crssNum = crssNum;
+  c.segmentLengths[0] = {400.0, 400.0, 400.0, 400.0};
+  c.signalSegmentCode = 104;
+  c.authorityDistance[0] = authority;
+  c.sections = {section};
+  c.crossingDistances = {500.0, 1000.0};
+  c.updateDistanceDisplays();
+  return {c.distanceBars, c.crossingMarkers, c.distanceDigits};
+}
+
+TEST(DisplayEdges, ScalesAtTheEndsOfTheirRange) {
+  const struct {
+    std::int32_t secNum, stpSecNum, crssNum;
+    Eleven bars;
+    Five markers;
+  } cases[] = {
+      // A negative bar scale: every step counts backwards, so each target bar
+      // is held at the scale, and the section's blocks read 50 m, whole and
+      // 150 m of it backwards.
+      {-4, 50, 50, {-4, -4, -4, -4, -4, 0, -5, -4, -3, 0, 0}, {25, 50, 0, 0, 0}},
+      // The largest scale: full bars at the scale, a block covered from 50 m
+      // beyond the int32 range and so at its end; the markers at the largest
+      // and smallest scales, 1000 m at the ends of the range.
+      {kMax,
+       50,
+       kMax,
+       {kMax, kMax, kMax, kMax, kMax, 0, kMax, kMax, 1610612735, 0, 0},
+       {1073741823, kMax, 0, 0, 0}},
+      {20, 50, kMin, {20, 20, 20, 20, 20, 0, 25, 20, 15, 0, 0}, {-1073741824, kMin, 0, 0, 0}},
+  };
+  for (const auto& k : cases) {
+    const Shown shown = shownFor(k.secNum, k.stpSecNum, k.crssNum, 5000.0);
+    EXPECT_EQ(shown.bars, k.bars) << k.secNum << " " << k.crssNum;
+    EXPECT_EQ(shown.markers, k.markers) << k.secNum << " " << k.crssNum;
+    EXPECT_EQ(shown.digits, (Five{1, 0, 0, 0, 0})) << k.secNum << " " << k.crssNum;
+  }
+}
+
+TEST(DisplayEdges, TargetDistanceInfinitelyFarBehind) {
+  // An authority of minus infinity makes X minus infinity: every target bar
+  // empty (with a bar scale of 0 too, where the step is infinitely long), the
+  // digits of the most negative int32 and, with a negative step length, a
+  // stop-distance bar of infinitely many steps, saturated.
+  const struct {
+    std::int32_t secNum, stpSecNum;
+    std::int32_t stopBar;
+  } cases[] = {{20, 50, 1}, {0, 50, 1}, {20, -1, kMax}, {-4, -7, kMax}};
+  for (const auto& k : cases) {
+    const Shown shown = shownFor(k.secNum, k.stpSecNum, 50, -kInf);
+    const std::int32_t empty = k.secNum < 0 ? k.secNum : 0;
+    for (int i = 0; i < 5; ++i)
+      EXPECT_EQ(shown.bars[i], empty) << k.secNum << " bar " << i;
+    EXPECT_EQ(shown.bars[10], k.stopBar) << k.stpSecNum;
+    EXPECT_EQ(shown.digits, (Five{-2147483, -6, -4, -8, -8}));
+  }
+}
+
+TEST(DisplayEdges, SectionEndingBehindTheTrain) {
+  // A length below 0 puts the section's end behind the train: its block
+  // shows that end, backwards, unless the section's start lies inside it.
+  using Bars = std::array<std::int32_t, 5>;
+  EXPECT_EQ(sectionBarsFor({0.0, -150.0}), (Bars{-15, 0, 0, 0, 0}));
+  EXPECT_EQ(sectionBarsFor({100.0, -150.0}), (Bars{100 * 20 / 200 + 20, 0, 0, 0, 0}));
 }
 
 }  // namespace

@@ -3,7 +3,11 @@
 // Only section mode shows them, so the cycle builds them only in a frame that
 // commits section mode, from the lists as they stood before the channels'
 // update.
+//
+// The target distance X is always a number and never above 1000 m (see
+// targetDistance); much of the range checking below rests on that.
 #include <array>
+#include <cstdint>
 
 #include "common/numeric.h"
 #include "controller/cleared_segments.h"
@@ -18,43 +22,101 @@ struct Block {
   std::int32_t start = 0;
   std::int32_t end = 0;
 };
+using Blocks = std::array<Block, 5>;
 
-// Which stretch of each 200 m block a (merged) section covers, up to the
-// target distance x.
-void coverBlocks(std::array<Block, 5>& blocks, const SectionPair& p, double x) {
+// The nearer of the cleared segments' end and the authority limit, which is
+// shown 50 m short (a sum equal to the limit counts as the limit), and at most
+// 1000 m. Against an authority that is no number every comparison is false,
+// which leaves the sum, so X is always a number.
+double targetDistance(std::int32_t sum, double authority) {
+  const double x = sum >= authority ? authority - 50.0 : static_cast<double>(sum);
+  return x < 1000.0 ? x : 1000.0;
+}
+
+// A target-distance bar: the steps of X past the bar's near end, limited
+// to 0 and secNum. Taken as a maximum and then a minimum, the limits also
+// turn the one quotient that is no number (a step of infinite length with X
+// infinitely far behind, secNum 0) into 0, as before; what is left lies
+// between 0 and secNum or is secNum, so it truncates without a range check.
+std::int32_t targetBar(double x, double nearEnd, double stepLength, double steps) {
+  double q = (x - nearEnd) / stepLength;
+  q = q > 0.0 ? q : 0.0;
+  q = q < steps ? q : steps;
+  return static_cast<std::int32_t>(q);
+}
+
+// Metres into its 200 m block of a position of 0 or more.
+std::int32_t intoBlock(std::int32_t metres) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(metres) % 200U);
+}
+
+// Which stretch of each 200 m block a (merged) section covers, up to X. A
+// section that starts beyond X covers nothing; every other start is at most
+// X or no number, which counts as 0, so s lies between 0 and 1000 m and
+// neither s nor its block k needs a range check. The end, limited to X, lies
+// in block 5 at most, so the blocks from k up to it are all in the table.
+void coverBlocks(Blocks& blocks, const SectionPair& p, double x) {
   if (p[0] > x) return;
   const double s = p[0] > 0.0 ? p[0] : 0.0;
-  const std::int32_t k = truncToInt32(s / 200.0);
-  if (k < 5) blocks[k].start = modInt32(truncToInt32(s), 200);
+  const auto k = static_cast<std::int32_t>(s / 200.0);
+  if (k < 5) blocks[k].start = intoBlock(static_cast<std::int32_t>(s));
   double e = s + p[1];
   if (!(x > e)) e = x;
   const std::int32_t m = truncToInt32(e / 200.0);
   // The block of the end shows the section's own end, even past X.
   if (m >= 0 && m < 5) blocks[m].end = modInt32(truncToInt32(s + p[1]), 200);
-  if (m > k && k < 5) blocks[k].end = 200;
-  for (std::int32_t j = k + 1; j < m && j < 5; ++j)
-    blocks[j] = Block{0, 200};
+  if (m > k) {
+    blocks[k].end = 200;
+    for (std::int32_t j = k + 1; j < m; ++j)
+      blocks[j] = Block{0, 200};
+  }
+}
+
+// Section bar of one block: up to secNum a block covered from its start,
+// above secNum one covered to its end. A block not reached shows exactly 0
+// and one covered whole exactly secNum: 0 / 200 and 200 / 200 are exact, and
+// so are their products with secNum.
+std::int32_t sectionBar(const Block& block, double steps, std::int32_t secNum) {
+  if ((block.start | block.end) == 0) return 0;
+  if (block.start > 0)
+    return truncToInt32(static_cast<double>(block.start) / 200.0 * steps + steps);
+  if (block.end == 200) return secNum;
+  // Any other end (negative for a section that ends behind the train) is
+  // less than 200 in size, so the value is smaller in size than secNum and
+  // truncates without a range check.
+  return static_cast<std::int32_t>(static_cast<double>(block.end) / 200.0 * steps);
+}
+
+// Digits of X: thousands, hundreds, tens, units, tenths, from X and ten
+// times X truncated. Truncating division by 10 three times is division by
+// 1000, so each digit is what is left of one quotient after ten times the
+// next; in unsigned arithmetic where both are 0 or more.
+template <typename Int>
+void splitDigits(std::array<std::int32_t, 5>& digits, Int whole, Int tenths) {
+  const Int tens = whole / 10;
+  const Int hundreds = tens / 10;
+  const Int thousands = hundreds / 10;
+  digits[0] = static_cast<std::int32_t>(thousands);
+  digits[1] = static_cast<std::int32_t>(hundreds - 10 * thousands);
+  digits[2] = static_cast<std::int32_t>(tens - 10 * hundreds);
+  digits[3] = static_cast<std::int32_t>(whole - 10 * tens);
+  digits[4] = static_cast<std::int32_t>(tenths % 10);
 }
 
 }  // namespace
 
 void Controller::showDistanceDisplays(double authority) {
-  // Target distance: the nearer of the cleared segments' end and the
-  // authority limit, which is shown 50 m short.
-  const std::int32_t sum = clearedSegmentSum(segmentLengths[0], signalSegmentCode);
-  double x = sum > authority ? authority : static_cast<double>(sum);
-  if (x == authority) x = authority - 50.0;
-  if (x >= 1000.0) x = 1000.0;
+  const double x =
+      targetDistance(clearedSegmentSum(segmentLengths[0], signalSegmentCode), authority);
+  const double steps = static_cast<double>(secNum);
 
   // Target-distance bars: bar 4 the first 200 m, bar 0 800 to 1000 m.
-  distanceBars.fill(0);
-  const double steps = static_cast<double>(secNum);
-  for (int i = 0; i < 5; ++i) {
-    double q = (x - (800.0 - 200.0 * i)) / (200.0 / steps);
-    if (q < 0.0) q = 0.0;
-    if (q > steps) q = steps;
-    distanceBars[i] = truncToInt32(q);
-  }
+  const double barStep = 200.0 / steps;
+  distanceBars[0] = targetBar(x, 800.0, barStep, steps);
+  distanceBars[1] = targetBar(x, 600.0, barStep, steps);
+  distanceBars[2] = targetBar(x, 400.0, barStep, steps);
+  distanceBars[3] = targetBar(x, 200.0, barStep, steps);
+  distanceBars[4] = targetBar(x, 0.0, barStep, steps);
 
   // Sections less than 20 m apart are shown as one; each merged section
   // covers its blocks once no further section joins it. The sections are in
@@ -62,47 +124,36 @@ void Controller::showDistanceDisplays(double authority) {
   // 1000 m) every later one does too, and none is shown; only a start that is
   // no number (which sorts among the far ones) would still be, so then every
   // section is looked at.
-  std::array<Block, 5> blocks{};
-  SectionPair merged{};
-  bool open = false;
-  for (const SectionPair& p : sections) {
-    if (!open) {
-      merged = p;
-      open = true;
-      if (p[0] > x && !sectionOrder.farNaN) break;
-      continue;
-    }
-    double ext = (p[0] + p[1]) - (merged[0] + merged[1]);
-    if (!(ext > 0.0)) ext = 0.0;
-    const double s = merged[0] > 0.0 ? merged[0] : 0.0;
-    if (s + merged[1] + 20.0 > p[0]) {
+  Blocks blocks{};
+  const bool lookAtAll = sectionOrder.farNaN;
+  const std::size_t n = sections.size();
+  for (std::size_t i = 0; i < n;) {
+    SectionPair merged = sections[i++];
+    if (merged[0] > x && !lookAtAll) break;
+    for (; i < n; ++i) {
+      const SectionPair& p = sections[i];
+      const double s = merged[0] > 0.0 ? merged[0] : 0.0;
+      if (!(s + merged[1] + 20.0 > p[0])) break;
+      double ext = (p[0] + p[1]) - (merged[0] + merged[1]);
+      if (!(ext > 0.0)) ext = 0.0;
       merged[1] += ext;
-      continue;
     }
     coverBlocks(blocks, merged, x);
-    merged = p;
-    if (p[0] > x && !sectionOrder.farNaN) {
-      open = false;
-      break;
-    }
   }
-  if (open) coverBlocks(blocks, merged, x);
-
-  // Section bars: up to secNum a block covered from its start, above secNum
-  // one covered to its end. The positions are taken modulo 201, which leaves
-  // them as they are: each is 0, 200 or a remainder of a division by 200.
-  for (int b = 0; b < 5; ++b) {
-    const Block& block = blocks[b];
-    const double value = block.start <= 0
-                             ? static_cast<double>(block.end) / 200.0 * steps
-                             : static_cast<double>(block.start) / 200.0 * steps + steps;
-    distanceBars[5 + b] = truncToInt32(value);
-  }
+#pragma GCC unroll 5
+  for (std::size_t b = 0; b < blocks.size(); ++b)
+    distanceBars[5 + b] = sectionBar(blocks[b], steps, secNum);
 
   // Crossing markers: the first four within 1000 m, found by the list upkeep.
-  for (std::size_t k = 0; k < crossingsShownCount; ++k) {
-    const double dist = crossingDistances[crossingsShown[k]];
-    crossingMarkers[k] = truncToInt32(static_cast<double>(crssNum) / 1000.0 * dist);
+  // From 0 to 1000 m a marker's value stays within crssNum of 0 (rounding
+  // aside, less than 1 past either end of the int32 range), so it truncates
+  // without a range check.
+  if (crossingsShownCount != 0) {
+    const double scale = static_cast<double>(crssNum) / 1000.0;
+    for (std::size_t k = 0; k < crossingsShownCount; ++k) {
+      const double dist = crossingDistances[crossingsShown[k]];
+      crossingMarkers[k] = static_cast<std::int32_t>(scale * dist);
+    }
   }
 
   // Stop-distance bar. A scale of 0 or above 1000 steps gives no step length;
@@ -116,13 +167,14 @@ void Controller::showDistanceDisplays(double authority) {
     distanceBars[10] = 0;
   }
 
-  // Digits of X: thousands, hundreds, tens, units, tenths.
-  const std::int32_t xi = truncToInt32(x);
-  distanceDigits[0] = xi / 1000;
-  distanceDigits[1] = xi / 100 - 10 * distanceDigits[0];
-  distanceDigits[2] = xi / 10 - 100 * distanceDigits[0] - 10 * distanceDigits[1];
-  distanceDigits[3] = modInt32(xi, 10);
-  distanceDigits[4] = modInt32(truncToInt32(x * 10.0), 10);
+  // X at most 1000 m, so from 0 up both truncations lie in the int32 range.
+  if (x >= 0.0) {
+    splitDigits<std::uint32_t>(distanceDigits,
+                               static_cast<std::uint32_t>(static_cast<std::int32_t>(x)),
+                               static_cast<std::uint32_t>(static_cast<std::int32_t>(x * 10.0)));
+  } else {
+    splitDigits<std::int32_t>(distanceDigits, truncToInt32(x), truncToInt32(x * 10.0));
+  }
 }
 
 }  // namespace cabguard
