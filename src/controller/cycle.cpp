@@ -1,5 +1,6 @@
 // The per-frame cycle in its fixed order, the brake decision and the outputs.
 #include <array>
+#include <cstring>
 
 #include "controller/controller.h"
 
@@ -28,7 +29,10 @@ void Controller::runCycle() {
 
 void Controller::handOverSounds() {
   soundOutput = soundRequest;
-  soundRequest.fill(kSoundNoCommand);
+  // Unrolled: a handful of block stores instead of a loop, in every frame.
+#pragma GCC unroll 28
+  for (std::int32_t& request : soundRequest)
+    request = kSoundNoCommand;
 }
 
 // The chain stops at the first test whose flag and notch conditions both
@@ -64,9 +68,15 @@ namespace {
 // Rounds a code speed up to the next multiple of 5 when the vehicle's display
 // shows 5 km/h steps; negative values (blanks) and multiples pass.
 std::int32_t roundSpeed5k(std::int32_t v, bool spd5k) {
+  if (!spd5k) return v;
   const std::int32_t rest = v % 5;
-  if (spd5k && rest > 0) return v - rest + 5;
-  return v;
+  return rest > 0 ? v - rest + 5 : v;
+}
+
+// The host's arrays never overlap the Controller, so a run of elements is
+// one plain copy, not a move.
+void copyRun(std::int32_t* to, const std::int32_t* from, std::size_t count) {
+  std::memcpy(to, from, count * sizeof(std::int32_t));
 }
 
 std::int32_t lampIf(bool on) {
@@ -98,8 +108,7 @@ void Controller::writePanel(std::int32_t* panel, bool spd5k) const {
   // Nothing drives this element; it is held dark so that it never shows what
   // the host left in it.
   panel[kPanelDark] = 0;
-  for (int i = 0; i < 4; ++i)
-    panel[kPanelCrossingMarkers + i] = crossingMarkers[i];
+  copyRun(panel + kPanelCrossingMarkers, crossingMarkers.data(), 4);
   panel[kPanelCodeModes] = lampIf(codeModes);
   panel[kPanelSectionModeOn] = lampIf(activeMode == kSectionMode);
   panel[kPanelCodeModeLamp] = codeModeLamp;
@@ -109,12 +118,10 @@ void Controller::writePanel(std::int32_t* panel, bool spd5k) const {
   panel[kPanelCodeService] = codeServiceLamp;
   panel[kPanelCodeEmergency] = codeEmergencyLamp;
   panel[kPanelModesCutOut] = lampIf(modesCutOutKey && codeModes);
-  for (int i = 0; i < 5; ++i)
-    panel[kPanelSectionBars + i] = distanceBars[5 + i];
-  for (int i = 0; i < 5; ++i)
-    panel[kPanelDistanceDigits + i] = distanceDigits[i];
-  panel[kPanelCodeLamps] = codeLamps[0];
-  panel[kPanelCodeLamps + 1] = codeLamps[1];
+  // Runs of elements in the order of the state, each one block copy.
+  copyRun(panel + kPanelSectionBars, distanceBars.data() + 5, 5);
+  copyRun(panel + kPanelDistanceDigits, distanceDigits.data(), 5);
+  copyRun(panel + kPanelCodeLamps, codeLamps.data(), 2);
   panel[kPanelCodeSpeed] = roundSpeed5k(codeSpeedDisplay, spd5k);
   panel[kPanelSectionSpeed] = sectionSpeedDisplay;
   panel[kPanelSectionAlarm] = sectionAlarm;
