@@ -65,12 +65,6 @@ void Controller::clearDistanceDisplays(std::int32_t digit) {
   distanceDigits = {digit, digit, digit, digit, digit};
 }
 
-std::int32_t Controller::emergencyNotch() const {
-  // A host notch count of INT32_MAX would overflow; the emergency notch then
-  // stays at the largest value.
-  return addSaturated(vehicleSpec.brakeNotches, 1);
-}
-
 void Controller::bind(std::int32_t& frameTime, VehicleState& state, Handles& driverHandles) {
   frameTimeRef = &frameTime;
   vehicleStateRef = &state;

@@ -79,6 +79,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/numeric.h"
 #include "common/protocol.h"
 #include "controller/segment_lengths.h"
 #include "plugin/host_records.h"
@@ -179,8 +180,10 @@ class Controller {
   // the distance bars and crossing markers off, every distance digit digit.
   void clearDistanceDisplays(std::int32_t digit);
 
-  // The vehicle's emergency notch: one past its service notches.
-  std::int32_t emergencyNotch() const;
+  // The vehicle's emergency notch: one past its service notches. A host notch
+  // count of INT32_MAX would overflow; the emergency notch then stays at the
+  // largest value. Inline: every frame asks for it.
+  std::int32_t emergencyNotch() const { return addSaturated(vehicleSpec.brakeNotches, 1); }
 
   // [SECTION] Controller: the per-frame cycle and its steps (one Elapse)
   void runCycle();

@@ -45,6 +45,19 @@ void Controller::combineChannels() {
 
 void Controller::combineSectionFlags() {
   const bool live = modesOn && activeMode == kSectionMode;
+  if (!live) {
+    // Outside section mode, or cut out: no request and every permit, and the
+    // bell watches exactly that.
+    sectionB1Request = false;
+    sectionB4Request = false;
+    sectionB5Request = false;
+    sectionB6Request = false;
+    sectionEmergencyPermit = true;
+    sectionB7Permit = true;
+    watchLamp(sectionBrakeLampState, true, soundRequest[kSectionBell]);
+    watchLamp(sectionEmergencyState, true, soundRequest[kSectionBell]);
+    return;
+  }
   sectionB1Request = (sectionB1Demand[0] || sectionB1Demand[1]) && live;
   sectionB4Request = (sectionB4Demand[0] || sectionB4Demand[1]) && live;
   sectionB5Request = (sectionB5Demand[0] || sectionB5Demand[1]) && live;

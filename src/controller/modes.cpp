@@ -135,27 +135,29 @@ void Controller::stepChannel(int ch) {
 
 void Controller::commitMode() {
   const std::int32_t previous = activeMode;
-  activeMode = channelMode[0];
+  // Read once: the lamp groups called below cannot change it.
+  const std::int32_t mode = channelMode[0];
+  activeMode = mode;
 
-  if (activeMode != kPatternMode) {
+  if (mode != kPatternMode) {
     darkenPatternLamps();
     soundRequest[kPatternBell] = kSoundSilence;
   }
-  if (activeMode == kPatternMode || activeMode == kSectionMode) {
+  if (mode == kPatternMode || mode == kSectionMode) {
     darkenCodeBrakeLamps();
     codeModeActive = 0;
     restrictedModeActive = 0;
     soundRequest[kCodeBell] = kSoundSilence;
   }
-  if (activeMode != kCodeMode) blankCodeDisplay();
-  if (activeMode == kCodeMode) {
+  if (mode != kCodeMode) blankCodeDisplay();
+  if (mode == kCodeMode) {
     codeModeActive = 1;
     restrictedModeActive = 0;
   }
   // In mode 2 codeModeActive stays lit if a channel ran in mode 1 since the
   // last commit in mode 0 or 3.
-  if (activeMode == kRestrictedMode) restrictedModeActive = 1;
-  if (activeMode != kSectionMode) {
+  if (mode == kRestrictedMode) restrictedModeActive = 1;
+  if (mode != kSectionMode) {
     darkenSectionDisplays(kSectionDisplayCleared, 0);
     clearDistanceDisplays(kDigitBlank);
     // A whole block at once rather than element by element: this runs in
@@ -165,13 +167,12 @@ void Controller::commitMode() {
     soundRequest[kSectionBell] = kSoundSilence;
   }
 
-  if (channelMode[0] != channelMode[1]) soundRequest[kDisagreementSound] = kSoundStart;
-  emergencyAlarmLoop = (!patternEmergencyOkAll && activeMode == kPatternMode && patternOn)
-                           ? kSoundLoopOn
-                           : kSoundSilence;
+  if (mode != channelMode[1]) soundRequest[kDisagreementSound] = kSoundStart;
+  emergencyAlarmLoop =
+      (!patternEmergencyOkAll && mode == kPatternMode && patternOn) ? kSoundLoopOn : kSoundSilence;
 
-  if (activeMode != previous) {
-    switch (activeMode) {
+  if (mode != previous) {
+    switch (mode) {
       case kPatternMode:
         soundRequest[kPatternEntrySound] = kSoundStart;
         soundRequest[kPatternBell] = kSoundStart;
