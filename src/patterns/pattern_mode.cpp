@@ -19,8 +19,10 @@ constexpr double kReleaseBelowCurve = 10.0;
 void Controller::updatePattern(int ch) {
   const double v = static_cast<double>(speed());
   // The distance of the last frame; a call from a beacon between two frames
-  // advances the slots once more by the same amount.
-  const double d = v / 3.6 * static_cast<double>(frameTime()) / 1000.0;
+  // advances the slots once more by the same amount. The speed in metres per
+  // second is the first step of both it and the reaction distance.
+  const double metresPerSecond = v / 3.6;
+  const double d = metresPerSecond * static_cast<double>(frameTime()) / 1000.0;
 
   if (timer(kPatternStartDelay) > 0) {
     // Leaving another mode: hold the brake and forget every target until the
@@ -41,49 +43,64 @@ void Controller::updatePattern(int ch) {
   patternReady[ch] = true;
   patternBrakeWatch[ch] = true;
 
-  const std::int32_t previousLamp = patternApproachLamp;
-  patternApproachLamp = 0;
+  // The slots are looked at in order; the approach lamp and the lowest
+  // release speed are kept in locals meanwhile and stored once after.
+  const double reaction = metresPerSecond * patternRTime;
+  const double deceleration = patternDeceleration;
+  bool serviceOk = patternServiceOk[ch];
+  bool warned = false;
+  double releaseSpeed = patternReleaseSpeed[ch];
 
+#pragma GCC unroll 8
   for (int s = 0; s < kSlots; ++s) {
-    slotDistance[ch][s] -= d;
-    if (slotLength[ch][s] < 0.0 && s != kLineSpeedSlot) continue;
+    double& distance = slotDistance[ch][s];
+    distance -= d;
+    if (s != kLineSpeedSlot && slotLength[ch][s] < 0.0) continue;
 
-    if (slotDistance[ch][s] < 0.0) {
+    double brake = 0.0;
+    double warning = 0.0;
+    if (distance < 0.0) {
       // Running along the restriction: held at its target speed.
       slotLength[ch][s] -= d;
-      slotBrakeCurve[ch][s] = slotTargetSpeed[ch][s];
-      slotWarningCurve[ch][s] = slotTargetSpeed[ch][s] - kWarningBelowTarget;
+      brake = slotTargetSpeed[ch][s];
+      warning = slotTargetSpeed[ch][s] - kWarningBelowTarget;
     } else {
-      const double e = (patternDeceleration - slotGradient[ch][s] / 30.0) * 7.2;
-      const double reaction = v / 3.6 * patternRTime;
+      const double e = (deceleration - slotGradient[ch][s] / 30.0) * 7.2;
       const double target = slotTargetSpeed[ch][s] + kCurveMargin;
-      const double b = clipDistance(slotDistance[ch][s] - reaction);
-      slotBrakeCurve[ch][s] = brakingCurve(target, e, b);
-      const double w = clipDistance(slotDistance[ch][s] - reaction - kWarningLead);
-      slotWarningCurve[ch][s] = brakingCurve(target, e, w);
+      const double ahead = distance - reaction;
+      brake = brakingCurve(target, e, clipDistance(ahead));
+      warning = brakingCurve(target, e, clipDistance(ahead - kWarningLead));
     }
+    slotBrakeCurve[ch][s] = brake;
+    slotWarningCurve[ch][s] = warning;
 
-    if (v >= slotWarningCurve[ch][s]) {
-      if (patternOn) {
-        if (previousLamp == 0) soundRequest[kPatternBell] = kSoundStart;
-        patternApproachLamp = 1;
-      } else {
-        if (previousLamp == 1) soundRequest[kPatternBell] = kSoundStart;
-        patternApproachLamp = 0;
-      }
-    }
-
-    if (v >= slotBrakeCurve[ch][s]) {
-      patternServiceOk[ch] = false;
-      const double release = slotBrakeCurve[ch][s] - kReleaseBelowCurve;
-      if (patternReleaseSpeed[ch] > release) patternReleaseSpeed[ch] = release;
+    if (v >= warning) warned = true;
+    if (v >= brake) {
+      serviceOk = false;
+      const double release = brake - kReleaseBelowCurve;
+      if (releaseSpeed > release) releaseSpeed = release;
     }
   }
 
-  if (patternReleaseSpeed[ch] > v) {
-    patternServiceOk[ch] = true;
-    patternReleaseSpeed[ch] = patternSpeed;
+  // Every slot at or above its warning curve does the same to the lamp and
+  // the bell, so once is enough.
+  const std::int32_t previousLamp = patternApproachLamp;
+  patternApproachLamp = 0;
+  if (warned) {
+    if (patternOn) {
+      if (previousLamp == 0) soundRequest[kPatternBell] = kSoundStart;
+      patternApproachLamp = 1;
+    } else {
+      if (previousLamp == 1) soundRequest[kPatternBell] = kSoundStart;
+    }
   }
+
+  if (releaseSpeed > v) {
+    serviceOk = true;
+    releaseSpeed = patternSpeed;
+  }
+  patternServiceOk[ch] = serviceOk;
+  patternReleaseSpeed[ch] = releaseSpeed;
   if (releaseServiceRequest && brakeApplied && !brakeAtEmergency) patternServiceOk[ch] = true;
   if (releaseEmergencyRequest && !brakeAtEmergency) patternEmergencyOk[ch] = true;
   if (timer(kOverrideTime) > 0) {
