@@ -226,7 +226,12 @@ class Controller {
   void handOverSounds();
 
   // [SECTION] Controller: the modes' own updates
+  // Pattern mode runs the slots on by the distance of the last frame, formed
+  // from speed() and frameTime(): by itself between frames (a beacon's
+  // call), or given the cycle's frameDistance, which readInputs formed from
+  // the same two values in the same way earlier in the same frame.
   void updatePattern(int ch);
+  void updatePattern(int ch, double d);
   void checkSignalCode(int ch);
   void checkRestrictedSpeed(int ch);
   void updateSection(int ch);

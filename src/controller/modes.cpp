@@ -52,7 +52,7 @@ void Controller::stepChannel(int ch) {
   switch (mode) {
     case kPatternMode:
       if (patternOn) {
-        updatePattern(ch);
+        updatePattern(ch, frameDistance);
       } else {
         darkenPatternLamps();
         leavePatternMode();

@@ -17,12 +17,14 @@ constexpr double kReleaseBelowCurve = 10.0;
 }  // namespace
 
 void Controller::updatePattern(int ch) {
+  // A call from a beacon between two frames advances the slots once more by
+  // the same amount.
+  updatePattern(ch, static_cast<double>(speed()) / 3.6 * static_cast<double>(frameTime()) / 1000.0);
+}
+
+// d: the distance of the last frame, metres.
+void Controller::updatePattern(int ch, double d) {
   const double v = static_cast<double>(speed());
-  // The distance of the last frame; a call from a beacon between two frames
-  // advances the slots once more by the same amount. The speed in metres per
-  // second is the first step of both it and the reaction distance.
-  const double metresPerSecond = v / 3.6;
-  const double d = metresPerSecond * static_cast<double>(frameTime()) / 1000.0;
 
   if (timer(kPatternStartDelay) > 0) {
     // Leaving another mode: hold the brake and forget every target until the
@@ -45,7 +47,7 @@ void Controller::updatePattern(int ch) {
 
   // The slots are looked at in order; the approach lamp and the lowest
   // release speed are kept in locals meanwhile and stored once after.
-  const double reaction = metresPerSecond * patternRTime;
+  const double reaction = v / 3.6 * patternRTime;
   const double deceleration = patternDeceleration;
   bool serviceOk = patternServiceOk[ch];
   bool warned = false;
