@@ -32,10 +32,10 @@ inline double brakingCurve(double t, double e, double b) {
 inline double distanceAboveCurve(double lowest, double e) {
   constexpr double kSmall = 1e-100;
   constexpr double kLarge = 1e100;
-  if (!(e >= kSmall && e <= kLarge)) return std::numeric_limits<double>::infinity();
-  if (!(lowest > 0.0)) return 0.0;
-  if (lowest < kSmall || lowest > kLarge) return std::numeric_limits<double>::infinity();
-  return lowest * lowest / e * (1.0 + 1e-6);
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  if (!(e >= kSmall && e <= kLarge)) return kInf;
+  if (lowest >= kSmall && lowest <= kLarge) return lowest * lowest / e * (1.0 + 1e-6);
+  return lowest > 0.0 ? kInf : 0.0;
 }
 
 // A braking distance that is not positive (NaN included) counts as 0.

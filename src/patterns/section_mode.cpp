@@ -26,34 +26,38 @@ void Controller::updateSection(int ch) {
   const double e7 = (decelerationB7 - 1.0) * 7.2;
 
   // 1. The authority limit moves away at leadSpeed.
-  authorityDistance[ch] =
+  const double authority =
       static_cast<double>(leadSpeed) / 3.6 * frameMs / 1000.0 + (authorityDistance[ch] - d);
+  authorityDistance[ch] = authority;
 
   // 2. End of authority: the nearer of the authority limit and the end of the
   // segments that the signal clears.
   const std::int32_t sum = clearedSegmentSum(segmentLengths[ch], signalSegmentCode);
+  const double end = authority < sum ? authority : static_cast<double>(sum);
   target[0] = 0.0;
-  dist[0] = authorityDistance[ch] < sum ? authorityDistance[ch] : static_cast<double>(sum);
+  dist[0] = end;
   length[0] = 0.0;
   margin[0] = 20.0;
-  const double endCurve = brakingCurve(0.0, e7, clipDistance(dist[0] - v / 3.6 * rTimeB7 - 20.0));
+  const double endCurve = brakingCurve(0.0, e7, clipDistance(end - v / 3.6 * rTimeB7 - 20.0));
 
-  // 3. Line maximum, whose curve is maxSpd itself.
+  // 3. Line maximum, whose curve is maxSpd itself (held here, as `end` is,
+  // so that the stores into the lists need not be taken to change it).
+  const double line = maxSpd;
   if (target.size() > 1) {
-    target[1] = maxSpd;
+    target[1] = line;
     dist[1] = -1.0;
     length[1] = -1.0;
     margin[1] = 0.0;
   } else {
-    appendSectionEntry(*this, ch, maxSpd, -1.0, -1.0, 0.0);
+    appendSectionEntry(*this, ch, line, -1.0, -1.0, 0.0);
   }
 
   // 4. and 5. The most restrictive entry; ties keep the earlier one, except
   // that the line maximum wins a tie with the end of authority. A restriction
   // whose braking distance lies beyond `beyond` cannot undercut the lowest
   // curve so far, so its curve is not needed.
-  std::size_t m = maxSpd <= endCurve ? 1 : 0;
-  double lowest = m == 1 ? maxSpd : endCurve;
+  std::size_t m = line <= endCurve ? 1 : 0;
+  double lowest = m == 1 ? line : endCurve;
   double beyond = distanceAboveCurve(lowest, e7);
   const double reach = v / 3.6 * rTimeB4;
   double* ahead = dist.data();
