@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cfenv>
 #include <limits>
 #include <vector>
 
@@ -119,6 +120,58 @@ TEST(DisplayEdges, SectionEndingBehindTheTrain) {
   using Bars = std::array<std::int32_t, 5>;
   EXPECT_EQ(sectionBarsFor({0.0, -150.0}), (Bars{-15, 0, 0, 0, 0}));
   EXPECT_EQ(sectionBarsFor({100.0, -150.0}), (Bars{100 * 20 / 200 + 20, 0, 0, 0, 0}));
+}
+
+// The bars and digits of a frame with X = 200 m from one cleared segment and
+// a section from 20 m to 70 m, under the given rounding.
+struct FrameShown {
+  Eleven bars;
+  Five digits;
+  bool operator==(const FrameShown&) const = default;
+};
+
+FrameShown frameShownFor(Controller& c, std::int32_t secNum, std::int32_t stpSecNum, int rounding) {
+  c.secNum = secNum;
+  c.stpSecNum = stpSecNum;
+  c.segmentLengths[0] = {200.0};
+  c.signalSegmentCode = 101;
+  c.authorityDistance[0] = 5000.0;
+  c.sections = {{20.0, 50.0}};
+  std::fesetround(rounding);
+  c.updateDistanceDisplays();
+  std::fesetround(FE_TONEAREST);
+  return {c.distanceBars, c.distanceDigits};
+}
+
+TEST(DisplayEdges, DisplaysFollowTheScalesAndRoundingOfTheirOwnFrame) {
+  // The same X and sections frame after frame, with a scale or the rounding
+  // changed in between: each frame shows what a controller that never saw
+  // the one before shows. The rounding matters here: with 11 steps the first
+  // 200 m bar comes to 10 steps to the nearest and 11 downwards, and with 10
+  // steps the section's block from 20 m to 11 steps and 10.
+  const struct {
+    std::int32_t secNum, stpSecNum;
+    int rounding;
+  } frames[] = {{11, 50, FE_TONEAREST}, {11, 50, FE_DOWNWARD}, {11, 50, FE_TONEAREST},
+                {10, 50, FE_TONEAREST}, {10, 50, FE_DOWNWARD}, {10, 50, FE_TONEAREST},
+                {20, 50, FE_TONEAREST}, {20, 7, FE_TONEAREST}, {11, 7, FE_UPWARD},
+                {11, 7, FE_TOWARDZERO}, {11, 7, FE_TONEAREST}};
+  Controller running;
+  running.reset();
+  for (const auto& f : frames) {
+    Controller fresh;
+    fresh.reset();
+    EXPECT_EQ(frameShownFor(running, f.secNum, f.stpSecNum, f.rounding),
+              frameShownFor(fresh, f.secNum, f.stpSecNum, f.rounding))
+        << f.secNum << " " << f.stpSecNum << " rounding " << f.rounding;
+  }
+  const auto shownAlone = [](std::int32_t secNum, int rounding) {
+    Controller c;
+    c.reset();
+    return frameShownFor(c, secNum, 50, rounding).bars;
+  };
+  EXPECT_NE(shownAlone(11, FE_TONEAREST)[4], shownAlone(11, FE_DOWNWARD)[4]);
+  EXPECT_NE(shownAlone(10, FE_TONEAREST)[5], shownAlone(10, FE_DOWNWARD)[5]);
 }
 
 }  // namespace

@@ -71,7 +71,7 @@
 //   Host inputs behind the references
 //       plugin/boundary.cpp
 //   Values of the cycle and list upkeep
-//       controller/inputs.cpp, controller/track_lists.cpp
+//       controller/distance_displays.cpp, controller/inputs.cpp, controller/track_lists.cpp
 #pragma once
 
 #include <array>
@@ -82,6 +82,7 @@
 #include "common/numeric.h"
 #include "common/protocol.h"
 #include "controller/segment_lengths.h"
+#include "controller/shown_displays.h"
 #include "plugin/host_records.h"
 
 namespace cabguard {
@@ -449,6 +450,11 @@ class Controller {
   std::size_t crossingsChecked = 0;
   std::array<std::size_t, 4> crossingsShown{};
   std::size_t crossingsShownCount = 0;
+
+  // The target distance's displays and the section bars as last built; a
+  // frame with the same inputs copies them.
+  TargetDistanceDisplays targetDisplays;
+  SectionBars sectionBars;
 
  private:
   // Bound to these until bind() is called, so an unbound Controller reads

@@ -7,7 +7,13 @@
 // The target distance X is always a number and never above 1000 m (see
 // targetDistance); much of the range checking below rests on that.
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
+#if defined(__SSE2_MATH__)
+#include <xmmintrin.h>
+#endif
 
 #include "common/numeric.h"
 #include "controller/cleared_segments.h"
@@ -17,12 +23,8 @@ namespace cabguard {
 
 namespace {
 
-// One 200 m block of the section bars, positions within the block.
-struct Block {
-  std::int32_t start = 0;
-  std::int32_t end = 0;
-};
-using Blocks = std::array<Block, 5>;
+using Block = SectionBlock;
+using Blocks = SectionBlocks;
 
 // The nearer of the cleared segments' end and the authority limit, which is
 // shown 50 m short (a sum equal to the limit counts as the limit), and at most
@@ -50,21 +52,20 @@ std::int32_t intoBlock(std::int32_t metres) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(metres) % 200U);
 }
 
-// Which stretch of each 200 m block a (merged) section covers, up to X. A
-// section that starts beyond X covers nothing; every other start is at most
-// X or no number, which counts as 0, so s lies between 0 and 1000 m and
-// neither s nor its block k needs a range check. The end, limited to X, lies
-// in block 5 at most, so the blocks from k up to it are all in the table.
-void coverBlocks(Blocks& blocks, const SectionPair& p, double x) {
-  if (p[0] > x) return;
-  const double s = p[0] > 0.0 ? p[0] : 0.0;
+// Which stretch of each 200 m block a (merged) section covers, up to X, for
+// a section that does not start beyond X (those cover nothing), from s, its
+// start or 0 where that is not above 0, and its length. The start is at most
+// X or no number, so s lies between 0 and 1000 m and neither s nor its block
+// k needs a range check. The end, limited to X, lies in block 5 at most, so
+// the blocks from k up to it are all in the table.
+void coverBlocks(Blocks& blocks, double s, double length, double x) {
   const auto k = static_cast<std::int32_t>(s / 200.0);
   if (k < 5) blocks[k].start = intoBlock(static_cast<std::int32_t>(s));
-  double e = s + p[1];
+  double e = s + length;
   if (!(x > e)) e = x;
   const std::int32_t m = truncToInt32(e / 200.0);
   // The block of the end shows the section's own end, even past X.
-  if (m >= 0 && m < 5) blocks[m].end = modInt32(truncToInt32(s + p[1]), 200);
+  if (m >= 0 && m < 5) blocks[m].end = modInt32(truncToInt32(s + length), 200);
   if (m > k) {
     blocks[k].end = 200;
     for (std::int32_t j = k + 1; j < m; ++j)
@@ -103,20 +104,78 @@ void splitDigits(std::array<std::int32_t, 5>& digits, Int whole, Int tenths) {
   digits[4] = static_cast<std::int32_t>(tenths % 10);
 }
 
+// Double arithmetic on the SSE unit follows its control register alone:
+// rounding, flushing and denormal handling, and the exception masks; the
+// status flags below them decide nothing. Elsewhere nothing is kept.
+constexpr bool kFpControlKnown =
+#if defined(__SSE2_MATH__)
+    true;
+std::uint32_t fpControl() {
+  return _mm_getcsr() & ~0x3FU;
+}
+#else
+    false;
+std::uint32_t fpControl() {
+  return 0;
+}
+#endif
+
+// The target-distance bars (bar 4 the first 200 m, bar 0 800 to 1000 m),
+// the stop-distance bar and the digits of X.
+void buildTargetDisplays(TargetDistanceDisplays& shown, double x, std::int32_t secNum,
+                         std::int32_t stpSecNum) {
+  const double steps = static_cast<double>(secNum);
+  const double barStep = 200.0 / steps;
+  shown.bars[0] = targetBar(x, 800.0, barStep, steps);
+  shown.bars[1] = targetBar(x, 600.0, barStep, steps);
+  shown.bars[2] = targetBar(x, 400.0, barStep, steps);
+  shown.bars[3] = targetBar(x, 200.0, barStep, steps);
+  shown.bars[4] = targetBar(x, 0.0, barStep, steps);
+
+  // A scale of 0 or above 1000 steps gives no step length; the bar then
+  // stays dark.
+  const std::int32_t stepLength = divInt32(1000, stpSecNum);
+  if (x < 1000.0 && stepLength != 0) {
+    double v = x / static_cast<double>(stepLength);
+    if (!(v > 1.0)) v = 1.0;
+    shown.stopBar = truncToInt32(v);
+  } else {
+    shown.stopBar = 0;
+  }
+
+  // X at most 1000 m, so from 0 up both truncations lie in the int32 range.
+  if (x >= 0.0) {
+    splitDigits<std::uint32_t>(shown.digits,
+                               static_cast<std::uint32_t>(static_cast<std::int32_t>(x)),
+                               static_cast<std::uint32_t>(static_cast<std::int32_t>(x * 10.0)));
+  } else {
+    splitDigits<std::int32_t>(shown.digits, truncToInt32(x), truncToInt32(x * 10.0));
+  }
+}
+
 }  // namespace
 
 void Controller::showDistanceDisplays(double authority) {
   const double x =
       targetDistance(clearedSegmentSum(segmentLengths[0], signalSegmentCode), authority);
-  const double steps = static_cast<double>(secNum);
 
-  // Target-distance bars: bar 4 the first 200 m, bar 0 800 to 1000 m.
-  const double barStep = 200.0 / steps;
-  distanceBars[0] = targetBar(x, 800.0, barStep, steps);
-  distanceBars[1] = targetBar(x, 600.0, barStep, steps);
-  distanceBars[2] = targetBar(x, 400.0, barStep, steps);
-  distanceBars[3] = targetBar(x, 200.0, barStep, steps);
-  distanceBars[4] = targetBar(x, 0.0, barStep, steps);
+  // The displays of X alone change far less often than X's frame: X is a
+  // whole number of metres while the authority is beyond the cleared
+  // segments.
+  TargetDistanceDisplays& shown = targetDisplays;
+  const std::uint64_t xBits = std::bit_cast<std::uint64_t>(x);
+  const std::uint32_t control = fpControl();
+  if (!kFpControlKnown || shown.fpControl != control || shown.xBits != xBits ||
+      shown.secNum != secNum || shown.stpSecNum != stpSecNum) {
+    buildTargetDisplays(shown, x, secNum, stpSecNum);
+    shown.xBits = xBits;
+    shown.secNum = secNum;
+    shown.stpSecNum = stpSecNum;
+    shown.fpControl = control;
+  }
+  std::memcpy(distanceBars.data(), shown.bars.data(), sizeof shown.bars);
+  distanceBars[10] = shown.stopBar;
+  distanceDigits = shown.digits;
 
   // Sections less than 20 m apart are shown as one; each merged section
   // covers its blocks once no further section joins it. The sections are in
@@ -126,23 +185,35 @@ void Controller::showDistanceDisplays(double authority) {
   // section is looked at.
   Blocks blocks{};
   const bool lookAtAll = sectionOrder.farNaN;
-  const std::size_t n = sections.size();
-  for (std::size_t i = 0; i < n;) {
-    SectionPair merged = sections[i++];
-    if (merged[0] > x && !lookAtAll) break;
-    for (; i < n; ++i) {
-      const SectionPair& p = sections[i];
-      const double s = merged[0] > 0.0 ? merged[0] : 0.0;
-      if (!(s + merged[1] + 20.0 > p[0])) break;
-      double ext = (p[0] + p[1]) - (merged[0] + merged[1]);
+  const SectionPair* next = sections.data();
+  const SectionPair* const last = next + sections.size();
+  while (next != last) {
+    SectionPair merged = *next++;
+    const bool beyond = merged[0] > x;
+    if (beyond && !lookAtAll) break;
+    const double s = merged[0] > 0.0 ? merged[0] : 0.0;
+    for (; next != last && s + merged[1] + 20.0 > (*next)[0]; ++next) {
+      double ext = ((*next)[0] + (*next)[1]) - (merged[0] + merged[1]);
       if (!(ext > 0.0)) ext = 0.0;
       merged[1] += ext;
     }
-    coverBlocks(blocks, merged, x);
+    if (!beyond) coverBlocks(blocks, s, merged[1], x);
   }
+  // The blocks hold whole metres, so they too change far less often than
+  // the frame. They have no padding: equal bytes are equal blocks.
+  static_assert(std::has_unique_object_representations_v<Blocks>);
+  SectionBars& bars = sectionBars;
+  if (!kFpControlKnown || bars.fpControl != control || bars.secNum != secNum ||
+      std::memcmp(&bars.blocks, &blocks, sizeof blocks) != 0) {
+    const double steps = static_cast<double>(secNum);
 #pragma GCC unroll 5
-  for (std::size_t b = 0; b < blocks.size(); ++b)
-    distanceBars[5 + b] = sectionBar(blocks[b], steps, secNum);
+    for (std::size_t b = 0; b < blocks.size(); ++b)
+      bars.bars[b] = sectionBar(blocks[b], steps, secNum);
+    bars.blocks = blocks;
+    bars.secNum = secNum;
+    bars.fpControl = control;
+  }
+  std::memcpy(&distanceBars[5], bars.bars.data(), sizeof bars.bars);
 
   // Crossing markers: the first four within 1000 m, found by the list upkeep.
   // From 0 to 1000 m a marker's value stays within crssNum of 0 (rounding
@@ -154,26 +225,6 @@ void Controller::showDistanceDisplays(double authority) {
       const double dist = crossingDistances[crossingsShown[k]];
       crossingMarkers[k] = static_cast<std::int32_t>(scale * dist);
     }
-  }
-
-  // Stop-distance bar. A scale of 0 or above 1000 steps gives no step length;
-  // the bar then stays dark.
-  const std::int32_t stepLength = divInt32(1000, stpSecNum);
-  if (x < 1000.0 && stepLength != 0) {
-    double v = x / static_cast<double>(stepLength);
-    if (!(v > 1.0)) v = 1.0;
-    distanceBars[10] = truncToInt32(v);
-  } else {
-    distanceBars[10] = 0;
-  }
-
-  // X at most 1000 m, so from 0 up both truncations lie in the int32 range.
-  if (x >= 0.0) {
-    splitDigits<std::uint32_t>(distanceDigits,
-                               static_cast<std::uint32_t>(static_cast<std::int32_t>(x)),
-                               static_cast<std::uint32_t>(static_cast<std::int32_t>(x * 10.0)));
-  } else {
-    splitDigits<std::int32_t>(distanceDigits, truncToInt32(x), truncToInt32(x * 10.0));
   }
 }
 
