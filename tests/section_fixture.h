@@ -1,12 +1,30 @@
 // Helpers shared by the section-mode tests: the frame inputs that the
-// Controller reads without running a cycle, entries and section setup.
+// Controller reads without running a cycle, entries and section setup, and
+// the seven curves of an entry.
 #pragma once
 
 #include <cstdint>
 
+#include "patterns/section_curves.h"
 #include "rig.h"
 
 namespace cabguard::test {
+
+// All seven curves of one entry (km/h), as the update would compute them.
+struct SectionCurves {
+  double eb = 0.0;
+  double b7 = 0.0;
+  double b6 = 0.0;
+  double b5 = 0.0;
+  double b4 = 0.0;
+  double b1 = 0.0;
+  double warning = 0.0;
+};
+
+inline SectionCurves sectionCurves(const Controller& c, double t, double d, double m, double v) {
+  const EntryCurves k(c, t, d, m, v, (c.decelerationB7 - 1.0) * 7.2);
+  return {k.emergency(), k.notch7(), k.notch6(), k.notch5(), k.notch4(), k.notch1(), k.warning()};
+}
 
 // The speed and frame time of "the last Elapse" as the section update reads
 // them.

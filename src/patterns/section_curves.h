@@ -75,22 +75,4 @@ class EntryCurves {
   bool withinMargin_;
 };
 
-// km/h.
-struct SectionCurves {
-  double eb = 0.0;
-  double b7 = 0.0;
-  double b6 = 0.0;
-  double b5 = 0.0;
-  double b4 = 0.0;
-  double b1 = 0.0;
-  double warning = 0.0;
-};
-
-// All seven curves of EntryCurves at once.
-inline SectionCurves sectionCurves(const Controller& controller, double t, double d, double m,
-                                   double v) {
-  const EntryCurves k(controller, t, d, m, v, (controller.decelerationB7 - 1.0) * 7.2);
-  return {k.emergency(), k.notch7(), k.notch6(), k.notch5(), k.notch4(), k.notch1(), k.warning()};
-}
-
 }  // namespace cabguard

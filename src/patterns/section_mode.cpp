@@ -103,9 +103,6 @@ void Controller::updateSection(int ch) {
   const double b7 = curves.notch7();
   const double warning = curves.warning();
 
-  // 7. What the display shows for the end of authority.
-  target[0] = endTargetSpeed[ch] > 0 ? static_cast<double>(endTargetSpeed[ch]) : 0.0;
-
   // 8. Direction of running, section data and arming.
   const bool key = lowSpeedKey;
   const std::int32_t reverser = driver().reverser;
@@ -138,7 +135,8 @@ void Controller::updateSection(int ch) {
       sectionEmergencyOk[ch] = false;
     // 10. Service steps.
     sectionB7Ok[ch] = !(v > b7);
-    if (curves.belowNotches6To4(v, warning)) {
+    // Running below the warning curve is the usual case.
+    if (curves.belowNotches6To4(v, warning)) [[likely]] {
       sectionB6Demand[ch] = false;
       sectionB5Demand[ch] = false;
       sectionB4Demand[ch] = false;
@@ -162,6 +160,10 @@ void Controller::updateSection(int ch) {
   // 12. Standstill hold, released by power.
   if (standstill3s) sectionB4Demand[ch] = true;
   if (powerApplied) sectionB4Demand[ch] = false;
+
+  // 7. What the display shows for the end of authority (step 13 is the first
+  // to read it).
+  target[0] = endTargetSpeed[ch] > 0 ? static_cast<double>(endTargetSpeed[ch]) : 0.0;
 
   // 13. Speed display.
   if (std::fabs(static_cast<double>(sectionSpeedDisplay) - b7) > 5.0) bell = kSoundStart;
