@@ -215,16 +215,29 @@ void Controller::showDistanceDisplays(double authority) {
   }
   std::memcpy(&distanceBars[5], bars.bars.data(), sizeof bars.bars);
 
-  // Crossing markers: the first four within 1000 m, found by the list upkeep.
-  // From 0 to 1000 m a marker's value stays within crssNum of 0 (rounding
-  // aside, less than 1 past either end of the int32 range), so it truncates
-  // without a range check.
-  if (crossingsShownCount != 0) {
-    const double scale = static_cast<double>(crssNum) / 1000.0;
-    for (std::size_t k = 0; k < crossingsShownCount; ++k) {
-      const double dist = crossingDistances[crossingsShown[k]];
-      crossingMarkers[k] = static_cast<std::int32_t>(scale * dist);
-    }
+  // Crossing markers: the first four within 1000 m, found by the list upkeep,
+  // written one by one without a loop. From 0 to 1000 m a marker's value
+  // stays within crssNum of 0 (rounding aside, less than 1 past either end of
+  // the int32 range), so it truncates without a range check.
+  const std::size_t shownCount = crossingsShownCount;
+  if (shownCount == 0) return;
+  const double scale = static_cast<double>(crssNum) / 1000.0;
+  const auto showMarker = [&](std::size_t k) {
+    const double dist = crossingDistances[crossingsShown[k]];
+    crossingMarkers[k] = static_cast<std::int32_t>(scale * dist);
+  };
+  switch (shownCount) {
+    case 4:
+      showMarker(3);
+      [[fallthrough]];
+    case 3:
+      showMarker(2);
+      [[fallthrough]];
+    case 2:
+      showMarker(1);
+      [[fallthrough]];
+    case 1:
+      showMarker(0);
   }
 }
 
