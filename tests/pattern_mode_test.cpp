@@ -2,6 +2,7 @@
 // the start delay, driven through updatePattern on one Controller.
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cmath>
 #include <vector>
 
@@ -256,6 +257,47 @@ TEST_F(PatternUpdate, CurveThatIsNotANumberStaysInert) {
     EXPECT_TRUE(c().patternServiceOk[0]) << tc.gradient;
     EXPECT_EQ(c().patternApproachLamp, 0) << tc.gradient;
   }
+}
+
+// The slot's brake curve as the written formula gives it in the rounding
+// mode of the moment: the operands pass through volatile copies, so that the
+// arithmetic runs when called and is not folded at build time.
+double brakeCurveNow(double deceleration, double gradient, double target, double ahead) {
+  const volatile double a = deceleration;
+  const volatile double g = gradient;
+  const volatile double t = target + 10.0;
+  const volatile double b = ahead;
+  const double e = (a - g / 30.0) * 7.2;
+  return std::sqrt((t * t / e + b) * e);
+}
+
+// A frame's curves are those of its own rounding mode, deceleration and slot
+// figures, even where an earlier frame formed the same slot's curves with
+// others.
+TEST_F(PatternUpdate, CurvesFollowTheFrameRoundingModeDecelerationAndSlot) {
+  record(1, 45, 1244, 4096, 7);  // slot 1: 45 km/h in 1234 m, gradient 7
+  update(0.0F, 0);
+  const double nearest = c().slotBrakeCurve[0][1];
+  ASSERT_EQ(nearest, brakeCurveNow(3.08, 7.0, 45.0, 1234.0));
+
+  ASSERT_EQ(std::fesetround(FE_UPWARD), 0);
+  update(0.0F, 0);
+  const double upward = c().slotBrakeCurve[0][1];
+  const double expectedUpward = brakeCurveNow(3.08, 7.0, 45.0, 1234.0);
+  std::fesetround(FE_TONEAREST);
+  EXPECT_NE(expectedUpward, nearest);  // the case tells the modes apart
+  EXPECT_EQ(upward, expectedUpward);
+
+  update(0.0F, 0);
+  EXPECT_EQ(c().slotBrakeCurve[0][1], nearest);
+  c().patternDeceleration = 2.5;
+  update(0.0F, 0);
+  EXPECT_EQ(c().slotBrakeCurve[0][1], brakeCurveNow(2.5, 7.0, 45.0, 1234.0));
+  // A new record for the slot: new gradient, then new target.
+  record(1, 45, 1244, 4096, 20);
+  EXPECT_EQ(c().slotBrakeCurve[0][1], brakeCurveNow(2.5, 20.0, 45.0, 1234.0));
+  record(1, 60, 1244, 4096, 20);
+  EXPECT_EQ(c().slotBrakeCurve[1][1], brakeCurveNow(2.5, 20.0, 60.0, 1234.0));
 }
 
 }  // namespace

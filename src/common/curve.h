@@ -21,6 +21,11 @@ inline double brakingCurve(double t, double e, double b) {
   return std::sqrt((t * t / e + b) * e);
 }
 
+// The same curve with its first step, t * t / e, already formed.
+inline double brakingCurveFromShare(double targetShare, double e, double b) {
+  return std::sqrt((targetShare + b) * e);
+}
+
 // A braking distance beyond which brakingCurve(t, e, b) is not below
 // `lowest`, whatever the target t, in every rounding mode and whether
 // subnormals are flushed or not: e * b then exceeds lowest^2 by a relative

@@ -70,8 +70,9 @@
 //       settings/settings.cpp
 //   Host inputs behind the references
 //       plugin/boundary.cpp
-//   Values of the cycle and list upkeep
-//       controller/distance_displays.cpp, controller/inputs.cpp, controller/track_lists.cpp
+//   Values of the cycle and list upkeep, pattern mode's curve factors
+//       controller/distance_displays.cpp, controller/inputs.cpp, controller/track_lists.cpp,
+//       patterns/pattern_mode.cpp
 #pragma once
 
 #include <array>
@@ -83,6 +84,7 @@
 #include "common/protocol.h"
 #include "controller/segment_lengths.h"
 #include "controller/shown_displays.h"
+#include "patterns/curve_factors.h"
 #include "plugin/host_records.h"
 
 namespace cabguard {
@@ -455,6 +457,11 @@ class Controller {
   // frame with the same inputs copies them.
   TargetDistanceDisplays targetDisplays;
   SectionBars sectionBars;
+
+  // Pattern mode's curve factors, per channel, as the last pattern update
+  // formed them.
+  std::array<PatternCurveFactors, 2> patternCurveFactors{};
+  static_assert(std::tuple_size_v<decltype(PatternCurveFactors::slots)> == kSlots);
 
  private:
   // Bound to these until bind() is called, so an unbound Controller reads

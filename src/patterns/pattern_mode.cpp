@@ -48,7 +48,8 @@ void Controller::updatePattern(int ch, double d) {
   // The slots are looked at in order; the approach lamp and the lowest
   // release speed are kept in locals meanwhile and stored once after.
   const double reaction = v / 3.6 * patternRTime;
-  const double deceleration = patternDeceleration;
+  PatternCurveFactors& factors = patternCurveFactors[ch];
+  keepCurveFactorsFor(factors, patternDeceleration);
   bool serviceOk = patternServiceOk[ch];
   bool warned = false;
   double releaseSpeed = patternReleaseSpeed[ch];
@@ -67,11 +68,12 @@ void Controller::updatePattern(int ch, double d) {
       brake = slotTargetSpeed[ch][s];
       warning = slotTargetSpeed[ch][s] - kWarningBelowTarget;
     } else {
-      const double e = (deceleration - slotGradient[ch][s] / 30.0) * 7.2;
-      const double target = slotTargetSpeed[ch][s] + kCurveMargin;
+      const SlotCurveFactors& f =
+          slotCurveFactors(factors, s, patternDeceleration, slotGradient[ch][s],
+                           slotTargetSpeed[ch][s], kCurveMargin);
       const double ahead = distance - reaction;
-      brake = brakingCurve(target, e, clipDistance(ahead));
-      warning = brakingCurve(target, e, clipDistance(ahead - kWarningLead));
+      brake = brakingCurveFromShare(f.targetShare, f.e, clipDistance(ahead));
+      warning = brakingCurveFromShare(f.targetShare, f.e, clipDistance(ahead - kWarningLead));
     }
     slotBrakeCurve[ch][s] = brake;
     slotWarningCurve[ch][s] = warning;
