@@ -471,4 +471,45 @@ class Controller {
   Handles unboundHandles_{};
 };
 
+// The lamp groups, inline: the commit clears several of them in every frame.
+inline void Controller::darkenPatternLamps() {
+  patternNotReadyLamp = 0;
+  patternOnLamp = 0;
+  patternEmergencyLamp = 0;
+  patternBrakeLamp = 0;
+  patternApproachLamp = 0;
+  trackDataLamp = 0;
+  overrideLamp = 0;
+}
+
+inline void Controller::darkenCodeBrakeLamps() {
+  codeModeLamp = 0;
+  codeEmergencyLamp = 0;
+  codeServiceLamp = 0;
+}
+
+inline void Controller::blankCodeDisplay() {
+  lowSpeedLamp = 0;
+  codeLamps.fill(0);
+  codeSpeedDisplay = kCodeDisplayBlank;
+}
+
+inline void Controller::darkenSectionDisplays(std::int32_t speedDisplay, std::int32_t modeDisplay) {
+  sectionSpeedDisplay = speedDisplay;
+  sectionWarningLamp = 0;
+  sectionAlarm = 0;
+  sectionModeDisplay = modeDisplay;
+  sectionBrakeLampState = 0;
+  sectionModeState = 0;
+  sectionEmergencyState = 0;
+}
+
+inline void Controller::clearDistanceDisplays(std::int32_t digit) {
+  distanceBars.fill(0);
+  crossingMarkers.fill(0);
+  // Five stores rather than a loop: the commit clears them in every frame
+  // outside section mode.
+  distanceDigits = {digit, digit, digit, digit, digit};
+}
+
 }  // namespace cabguard
