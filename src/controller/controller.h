@@ -230,11 +230,12 @@ class Controller {
 
   // [SECTION] Controller: the modes' own updates
   // Pattern mode runs the slots on by the distance of the last frame, formed
-  // from speed() and frameTime(): by itself between frames (a beacon's
-  // call), or given the cycle's frameDistance, which readInputs formed from
-  // the same two values in the same way earlier in the same frame.
+  // from speed() and frameTime(), and takes the reaction distance from the
+  // speed in metres per second: by itself between frames (a beacon's call),
+  // or given the cycle's frameSpeed and frameDistance, which readInputs formed
+  // from the same values in the same way earlier in the same frame.
   void updatePattern(int ch);
-  void updatePattern(int ch, double d);
+  void updatePattern(int ch, double metresPerSecond, double d);
   void checkSignalCode(int ch);
   void checkRestrictedSpeed(int ch);
   void updateSection(int ch);
@@ -435,9 +436,11 @@ class Controller {
 
   // Values of the cycle and list upkeep, outside the fixed order.
   //
-  // Distance run in the last frame, metres, signed; a value of the cycle,
-  // recomputed in its first step.
+  // Distance run in the last frame, metres, signed, and the speed in metres
+  // per second it comes from; values of the cycle, recomputed in its first
+  // step.
   double frameDistance = 0.0;
+  double frameSpeed = 0.0;
 
   // Scratch of the section sort, kept at its capacity so that a frame
   // allocates nothing once the lists have their size; and where the far

@@ -7,7 +7,8 @@
 namespace cabguard {
 
 void Controller::readInputs() {
-  frameDistance = static_cast<double>(speed()) / 3.6 * static_cast<double>(frameTime()) / 1000.0;
+  frameSpeed = static_cast<double>(speed()) / 3.6;
+  frameDistance = frameSpeed * static_cast<double>(frameTime()) / 1000.0;
 
   patternOn = !patternCutOutKey;
   modesOn = !modesCutOutKey;

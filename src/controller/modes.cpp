@@ -52,7 +52,7 @@ void Controller::stepChannel(int ch) {
   switch (mode) {
     case kPatternMode:
       if (patternOn) {
-        updatePattern(ch, frameDistance);
+        updatePattern(ch, frameSpeed, frameDistance);
       } else {
         darkenPatternLamps();
         leavePatternMode();

@@ -19,11 +19,12 @@ constexpr double kReleaseBelowCurve = 10.0;
 void Controller::updatePattern(int ch) {
   // A call from a beacon between two frames advances the slots once more by
   // the same amount.
-  updatePattern(ch, static_cast<double>(speed()) / 3.6 * static_cast<double>(frameTime()) / 1000.0);
+  const double metresPerSecond = static_cast<double>(speed()) / 3.6;
+  updatePattern(ch, metresPerSecond, metresPerSecond * static_cast<double>(frameTime()) / 1000.0);
 }
 
 // d: the distance of the last frame, metres.
-void Controller::updatePattern(int ch, double d) {
+void Controller::updatePattern(int ch, double metresPerSecond, double d) {
   const double v = static_cast<double>(speed());
 
   if (timer(kPatternStartDelay) > 0) {
@@ -47,7 +48,7 @@ void Controller::updatePattern(int ch, double d) {
 
   // The slots are looked at in order; the approach lamp and the lowest
   // release speed are kept in locals meanwhile and stored once after.
-  const double reaction = v / 3.6 * patternRTime;
+  const double reaction = metresPerSecond * patternRTime;
   PatternCurveFactors& factors = patternCurveFactors[ch];
   keepCurveFactorsFor(factors, patternDeceleration);
   bool serviceOk = patternServiceOk[ch];
