@@ -229,16 +229,18 @@ class Controller {
   void handOverSounds();
 
   // [SECTION] Controller: the modes' own updates
-  // Pattern mode runs the slots on by the distance of the last frame, formed
-  // from speed() and frameTime(), and takes the reaction distance from the
-  // speed in metres per second: by itself between frames (a beacon's call),
-  // or given the cycle's frameSpeed and frameDistance, which readInputs formed
-  // from the same values in the same way earlier in the same frame.
+  // Pattern and section mode run their lists on by the distance of the last
+  // frame, formed from speed() and frameTime(), and take the reaction
+  // distances from the speed in metres per second: by themselves when called
+  // alone (a beacon's call, a test), or given the cycle's frameSpeed and
+  // frameDistance, which readInputs formed from the same values in the same
+  // way earlier in the same frame.
   void updatePattern(int ch);
   void updatePattern(int ch, double metresPerSecond, double d);
   void checkSignalCode(int ch);
   void checkRestrictedSpeed(int ch);
   void updateSection(int ch);
+  void updateSection(int ch, double metresPerSecond, double d);
 
   // [SECTION] Controller: between frames (keys, signals, beacons)
   void keyDown(std::int32_t key);

@@ -9,18 +9,19 @@
 namespace cabguard {
 
 // Curves towards target speed t (km/h) whose start lies d metres ahead with
-// margin m, at speed v (km/h); the figures are the controller's brake
+// margin m, at a speed of metresPerSecond; the figures are the controller's brake
 // settings, each deceleration less a margin of 1 km/h/s (e7 is that of
 // notch 7 times 7.2). Each curve is computed only when asked for, so that an
 // update leaves out those that cannot decide anything.
 class EntryCurves {
  public:
-  EntryCurves(const Controller& controller, double t, double d, double m, double v, double e7)
+  EntryCurves(const Controller& controller, double t, double d, double m, double metresPerSecond,
+              double e7)
       : controller_(controller),
         t_(t),
         d_(d),
         m_(m),
-        run_(v / 3.6),
+        run_(metresPerSecond),
         e7_(e7),
         // Within the margin: the target itself, with a band of 5 km/h.
         withinMargin_(d - m - 5.0 < 0.0) {}

@@ -12,6 +12,12 @@
 namespace cabguard {
 
 void Controller::updateSection(int ch) {
+  const double metresPerSecond = static_cast<double>(speed()) / 3.6;
+  updateSection(ch, metresPerSecond, metresPerSecond * static_cast<double>(frameTime()) / 1000.0);
+}
+
+// d: the distance of the last frame, metres.
+void Controller::updateSection(int ch, double metresPerSecond, double d) {
   auto& target = entryTargetSpeed[ch];
   auto& dist = entryDistance[ch];
   auto& length = entryLength[ch];
@@ -21,7 +27,6 @@ void Controller::updateSection(int ch) {
 
   const double v = static_cast<double>(speed());
   const double frameMs = static_cast<double>(frameTime());
-  const double d = v / 3.6 * frameMs / 1000.0;
   // The notch-7 figure less a margin of 1 km/h/s.
   const double e7 = (decelerationB7 - 1.0) * 7.2;
 
@@ -38,7 +43,8 @@ void Controller::updateSection(int ch) {
   dist[0] = end;
   length[0] = 0.0;
   margin[0] = 20.0;
-  const double endCurve = brakingCurve(0.0, e7, clipDistance(end - v / 3.6 * rTimeB7 - 20.0));
+  const double endCurve =
+      brakingCurve(0.0, e7, clipDistance(end - metresPerSecond * rTimeB7 - 20.0));
 
   // 3. Line maximum, whose curve is maxSpd itself (held here, as `end` is,
   // so that the stores into the lists need not be taken to change it).
@@ -59,7 +65,7 @@ void Controller::updateSection(int ch) {
   std::size_t m = line <= endCurve ? 1 : 0;
   double lowest = m == 1 ? line : endCurve;
   double beyond = distanceAboveCurve(lowest, e7);
-  const double reach = v / 3.6 * rTimeB4;
+  const double reach = metresPerSecond * rTimeB4;
   double* ahead = dist.data();
   const double* margins = margin.data();
   std::size_t n = dist.size();
@@ -99,7 +105,7 @@ void Controller::updateSection(int ch) {
   // 6. Curves of the chosen entry, each with its own reaction time; the
   // notch-7 and warning curves always count (the display and the bell), the
   // others only where they can decide a flag.
-  const EntryCurves curves(*this, target[m], dist[m], margin[m], v, e7);
+  const EntryCurves curves(*this, target[m], dist[m], margin[m], metresPerSecond, e7);
   const double b7 = curves.notch7();
   const double warning = curves.warning();
 
