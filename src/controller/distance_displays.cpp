@@ -11,10 +11,8 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
-#if defined(__SSE2_MATH__)
-#include <xmmintrin.h>
-#endif
 
+#include "common/fp_control.h"
 #include "common/numeric.h"
 #include "controller/cleared_segments.h"
 #include "controller/controller.h"
@@ -103,22 +101,6 @@ void splitDigits(std::array<std::int32_t, 5>& digits, Int whole, Int tenths) {
   digits[3] = static_cast<std::int32_t>(whole - 10 * tens);
   digits[4] = static_cast<std::int32_t>(tenths % 10);
 }
-
-// Double arithmetic on the SSE unit follows its control register alone:
-// rounding, flushing and denormal handling, and the exception masks; the
-// status flags below them decide nothing. Elsewhere nothing is kept.
-constexpr bool kFpControlKnown =
-#if defined(__SSE2_MATH__)
-    true;
-std::uint32_t fpControl() {
-  return _mm_getcsr() & ~0x3FU;
-}
-#else
-    false;
-std::uint32_t fpControl() {
-  return 0;
-}
-#endif
 
 // The target-distance bars (bar 4 the first 200 m, bar 0 800 to 1000 m),
 // the stop-distance bar and the digits of X.

@@ -9,9 +9,8 @@
 #include <array>
 #include <bit>
 #include <cstdint>
-#if defined(__SSE2__)
-#include <xmmintrin.h>
-#endif
+
+#include "common/fp_control.h"
 
 namespace cabguard {
 
@@ -35,29 +34,14 @@ struct PatternCurveFactors {
   std::array<SlotCurveFactors, 8> slots{};
 };
 
-// The processor's floating-point controls, without the flags that operations
-// raise. Where they cannot be read, no factors are ever taken over.
-#if defined(__SSE2__)
-inline constexpr bool kCurveFactorsReusable = true;
-inline std::uint32_t floatingPointControls() {
-  constexpr std::uint32_t kStatusFlags = 0x3F;
-  return _mm_getcsr() & ~kStatusFlags;
-}
-#else
-inline constexpr bool kCurveFactorsReusable = false;
-inline std::uint32_t floatingPointControls() {
-  return 0;
-}
-#endif
-
 // Forgets a channel's factors unless they were formed under this frame's
 // deceleration and floating-point controls.
 inline void keepCurveFactorsFor(PatternCurveFactors& factors, double deceleration) {
-  const std::uint32_t control = floatingPointControls();
+  const std::uint32_t control = fpControl();
   const std::uint64_t a = std::bit_cast<std::uint64_t>(deceleration);
   // Plain bit operations on the tests: one branch instead of three.
   if (factors.valid & (factors.fpControl == control) & (factors.deceleration == a)) return;
-  factors = PatternCurveFactors{kCurveFactorsReusable, control, a, {}};
+  factors = PatternCurveFactors{kFpControlKnown, control, a, {}};
 }
 
 // A slot's factors as this frame forms them, for a curve margin above the
