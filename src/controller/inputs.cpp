@@ -59,12 +59,12 @@ void Controller::combineSectionFlags() {
     watchLamp(sectionEmergencyState, true, soundRequest[kSectionBell]);
     return;
   }
-  sectionB1Request = (sectionB1Demand[0] || sectionB1Demand[1]) && live;
-  sectionB4Request = (sectionB4Demand[0] || sectionB4Demand[1]) && live;
-  sectionB5Request = (sectionB5Demand[0] || sectionB5Demand[1]) && live;
-  sectionB6Request = (sectionB6Demand[0] || sectionB6Demand[1]) && live;
-  sectionEmergencyPermit = (sectionEmergencyOk[0] && sectionEmergencyOk[1]) || !live;
-  sectionB7Permit = (sectionB7Ok[0] && sectionB7Ok[1]) || !live;
+  sectionB1Request = sectionB1Demand[0] || sectionB1Demand[1];
+  sectionB4Request = sectionB4Demand[0] || sectionB4Demand[1];
+  sectionB5Request = sectionB5Demand[0] || sectionB5Demand[1];
+  sectionB6Request = sectionB6Demand[0] || sectionB6Demand[1];
+  sectionEmergencyPermit = sectionEmergencyOk[0] && sectionEmergencyOk[1];
+  sectionB7Permit = sectionB7Ok[0] && sectionB7Ok[1];
 
   // The mode-3 bell watches the combined brake state and the emergency permit.
   watchLamp(sectionBrakeLampState,
