@@ -70,6 +70,11 @@ def main():
                     help="share of beacons with out-of-range fields")
     a = ap.parse_args()
     old, new = os.path.abspath(a.old), os.path.abspath(a.new)
+    for build in (old, new):
+        for part in (("src", "libcabguard.so"), ("replay", "cabguard-replay")):
+            if not os.path.isfile(os.path.join(build, *part)):
+                sys.exit("two_builds.py: %s has no %s: build it first (targets cabguard "
+                         "and cabguard-replay)" % (build, os.path.join(*part)))
     work = [(s, old, new, a.extreme) for s in range(a.first, a.first + a.seeds)]
     failing = 0
     lines = 0
