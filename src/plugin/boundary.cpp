@@ -51,7 +51,11 @@ void Boundary::initialize(const ProfileSource& source) {
   pending = PendingEntry{120, 0, 0};
 }
 
-Handles Boundary::elapse(const VehicleState& state, std::int32_t* panel, std::int32_t* sound) {
+// Flattened: the cycle's steps (built in this file's translation unit, see
+// src/CMakeLists.txt) are inlined into the frame instead of being a dozen
+// calls. Only calls go; every operation stays as written, in its order.
+[[gnu::flatten]] Handles Boundary::elapse(const VehicleState& state, std::int32_t* panel,
+                                          std::int32_t* sound) {
   vehicleState = state;
   // A speed that is no number runs the frame on the last finite one and
   // brakes at emergency: the protection cannot supervise what it cannot see.
