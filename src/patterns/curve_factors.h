@@ -9,28 +9,30 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "common/fp_control.h"
 
 namespace cabguard {
 
 // One slot's factors and the slot's gradient and target (km/h) they came from,
-// bit for bit.
+// bit for bit. `stale` is 0 once they are formed; a word rather than a flag,
+// so that the test for taking them over is one OR of three differences.
 struct SlotCurveFactors {
-  bool valid = false;
   std::uint64_t gradient = 0;
   std::uint64_t target = 0;
+  std::uint64_t stale = 1;
   double e = 0.0;
   double targetShare = 0.0;
 };
 
 // One channel's factors, and what all of them were formed under: the
 // deceleration setting and the floating-point controls (rounding, flushing and
-// exception masks), bit for bit.
+// exception masks), bit for bit. `stale` as for a slot.
 struct PatternCurveFactors {
-  bool valid = false;
-  std::uint32_t fpControl = 0;
+  std::uint64_t stale = 1;
   std::uint64_t deceleration = 0;
+  std::uint32_t fpControl = 0;
   std::array<SlotCurveFactors, 8> slots{};
 };
 
@@ -39,27 +41,44 @@ struct PatternCurveFactors {
 inline void keepCurveFactorsFor(PatternCurveFactors& factors, double deceleration) {
   const std::uint32_t control = fpControl();
   const std::uint64_t a = std::bit_cast<std::uint64_t>(deceleration);
-  // Plain bit operations on the tests: one branch instead of three.
-  if (factors.valid & (factors.fpControl == control) & (factors.deceleration == a)) return;
-  factors = PatternCurveFactors{kFpControlKnown, control, a, {}};
+  if ((factors.stale | (factors.deceleration ^ a) | (factors.fpControl ^ control)) == 0) return;
+  factors = PatternCurveFactors{kFpControlKnown ? 0U : 1U, a, control, {}};
 }
 
-// A slot's factors as this frame forms them, for a curve margin above the
-// slot's target: the kept ones when the slot's gradient and target are the
-// same, else e = (deceleration - gradient / 30) x 7.2 and (target + margin)^2 / e
-// formed anew, in that order, and kept.
-inline const SlotCurveFactors& slotCurveFactors(PatternCurveFactors& factors, int slot,
-                                                double deceleration, double gradient,
-                                                double targetSpeed, double margin) {
-  SlotCurveFactors& f = factors.slots[static_cast<std::size_t>(slot)];
-  const std::uint64_t g = std::bit_cast<std::uint64_t>(gradient);
-  const std::uint64_t t = std::bit_cast<std::uint64_t>(targetSpeed);
-  // Plain bit operations on the tests: one branch instead of three.
-  if (f.valid & (f.gradient == g) & (f.target == t)) return f;
+// Forms a slot's factors anew for a curve margin above the slot's target:
+// e = (deceleration - gradient / 30) x 7.2, then (target + margin)^2 / e, in
+// that order, and keeps them with their inputs. It runs only after a beacon,
+// a setting or the controls changed, so it stays out of line; and GCC must
+// not clone it to take the slot's figures by value, or the usual frame would
+// load them as doubles where it needs only their bits.
+#if defined(__clang__)
+[[gnu::noinline]]
+#else
+[[gnu::noinline, gnu::noclone]]
+#endif
+inline const SlotCurveFactors&
+formSlotCurveFactors(const PatternCurveFactors& factors, SlotCurveFactors& f, double deceleration,
+                     const double& gradient, const double& targetSpeed, double margin) {
   const double e = (deceleration - gradient / 30.0) * 7.2;
   const double target = targetSpeed + margin;
-  f = SlotCurveFactors{factors.valid, g, t, e, target * target / e};
+  f = SlotCurveFactors{std::bit_cast<std::uint64_t>(gradient),
+                       std::bit_cast<std::uint64_t>(targetSpeed), factors.stale, e,
+                       target * target / e};
   return f;
+}
+
+// A slot's factors as this frame forms them: the kept ones when the slot's
+// gradient and target are the same bit for bit, else formed anew.
+inline const SlotCurveFactors& slotCurveFactors(PatternCurveFactors& factors, int slot,
+                                                double deceleration, const double& gradient,
+                                                const double& targetSpeed, double margin) {
+  SlotCurveFactors& f = factors.slots[static_cast<std::size_t>(slot)];
+  std::uint64_t g;
+  std::uint64_t t;
+  std::memcpy(&g, &gradient, sizeof g);
+  std::memcpy(&t, &targetSpeed, sizeof t);
+  if (((f.gradient ^ g) | (f.target ^ t) | f.stale) == 0) return f;
+  return formSlotCurveFactors(factors, f, deceleration, gradient, targetSpeed, margin);
 }
 
 }  // namespace cabguard

@@ -23,61 +23,66 @@ void Controller::updatePattern(int ch) {
   updatePattern(ch, metresPerSecond, metresPerSecond * static_cast<double>(frameTime()) / 1000.0);
 }
 
-// d: the distance of the last frame, metres.
-void Controller::updatePattern(int ch, double metresPerSecond, double d) {
-  const double v = static_cast<double>(speed());
+namespace {
 
-  if (timer(kPatternStartDelay) > 0) {
+// The update of channel ch, with the channel fixed when built: every table
+// of the channel then sits at a fixed place in the Controller, so that the
+// slots need no addresses formed at run time.
+template <int ch>
+void updatePatternOf(Controller& c, double metresPerSecond, double d) {
+  const double v = static_cast<double>(c.speed());
+
+  if (c.timer(kPatternStartDelay) > 0) {
     // Leaving another mode: hold the brake and forget every target until the
     // delay has run out.
-    patternReady[ch] = false;
-    patternBrakeWatch[ch] = false;
-    patternEmergencyOk[ch] = true;
-    patternServiceOk[ch] = false;
-    timer(kOverrideTime) = 0;
-    clearPatternTables();
+    c.patternReady[ch] = false;
+    c.patternBrakeWatch[ch] = false;
+    c.patternEmergencyOk[ch] = true;
+    c.patternServiceOk[ch] = false;
+    c.timer(kOverrideTime) = 0;
+    c.clearPatternTables();
     return;
   }
 
-  if (!patternReady[ch]) {
-    patternEmergencyOk[ch] = true;
-    patternServiceOk[ch] = true;
+  if (!c.patternReady[ch]) {
+    c.patternEmergencyOk[ch] = true;
+    c.patternServiceOk[ch] = true;
   }
-  patternReady[ch] = true;
-  patternBrakeWatch[ch] = true;
+  c.patternReady[ch] = true;
+  c.patternBrakeWatch[ch] = true;
 
   // The slots are looked at in order; the approach lamp and the lowest
   // release speed are kept in locals meanwhile and stored once after.
-  const double reaction = metresPerSecond * patternRTime;
-  PatternCurveFactors& factors = patternCurveFactors[ch];
-  keepCurveFactorsFor(factors, patternDeceleration);
-  bool serviceOk = patternServiceOk[ch];
+  const double reaction = metresPerSecond * c.patternRTime;
+  PatternCurveFactors& factors = c.patternCurveFactors[ch];
+  keepCurveFactorsFor(factors, c.patternDeceleration);
+  bool serviceOk = c.patternServiceOk[ch];
   bool warned = false;
-  double releaseSpeed = patternReleaseSpeed[ch];
+  double releaseSpeed = c.patternReleaseSpeed[ch];
 
 #pragma GCC unroll 8
   for (int s = 0; s < kSlots; ++s) {
-    double& distance = slotDistance[ch][s];
+    double& distance = c.slotDistance[ch][s];
     distance -= d;
-    if (s != kLineSpeedSlot && slotLength[ch][s] < 0.0) continue;
+    if (s != kLineSpeedSlot && c.slotLength[ch][s] < 0.0) continue;
 
     double brake = 0.0;
     double warning = 0.0;
     if (distance < 0.0) {
       // Running along the restriction: held at its target speed.
-      slotLength[ch][s] -= d;
-      brake = slotTargetSpeed[ch][s];
-      warning = slotTargetSpeed[ch][s] - kWarningBelowTarget;
+      c.slotLength[ch][s] -= d;
+      brake = c.slotTargetSpeed[ch][s];
+      warning = c.slotTargetSpeed[ch][s] - kWarningBelowTarget;
     } else {
       const SlotCurveFactors& f =
-          slotCurveFactors(factors, s, patternDeceleration, slotGradient[ch][s],
-                           slotTargetSpeed[ch][s], kCurveMargin);
+          slotCurveFactors(factors, s, c.patternDeceleration, c.slotGradient[ch][s],
+                           c.slotTargetSpeed[ch][s], kCurveMargin);
       const double ahead = distance - reaction;
       brake = brakingCurveFromShare(f.targetShare, f.e, clipDistance(ahead));
       warning = brakingCurveFromShare(f.targetShare, f.e, clipDistance(ahead - kWarningLead));
     }
-    slotBrakeCurve[ch][s] = brake;
-    slotWarningCurve[ch][s] = warning;
+    c.slotBrakeCurve[ch][s] = brake;
+    c.slotWarningCurve[ch][s] = warning;
 
     if (v >= warning) warned = true;
     if (v >= brake) {
@@ -89,28 +94,41 @@ void Controller::updatePattern(int ch, double metresPerSecond, double d) {
 
   // Every slot at or above its warning curve does the same to the lamp and
   // the bell, so once is enough.
-  const std::int32_t previousLamp = patternApproachLamp;
-  patternApproachLamp = 0;
+  const std::int32_t previousLamp = c.patternApproachLamp;
+  c.patternApproachLamp = 0;
   if (warned) {
-    if (patternOn) {
-      if (previousLamp == 0) soundRequest[kPatternBell] = kSoundStart;
-      patternApproachLamp = 1;
+    if (c.patternOn) {
+      if (previousLamp == 0) c.soundRequest[kPatternBell] = kSoundStart;
+      c.patternApproachLamp = 1;
     } else {
-      if (previousLamp == 1) soundRequest[kPatternBell] = kSoundStart;
+      if (previousLamp == 1) c.soundRequest[kPatternBell] = kSoundStart;
     }
   }
 
   if (releaseSpeed > v) {
     serviceOk = true;
-    releaseSpeed = patternSpeed;
+    releaseSpeed = c.patternSpeed;
   }
-  patternServiceOk[ch] = serviceOk;
-  patternReleaseSpeed[ch] = releaseSpeed;
-  if (releaseServiceRequest && brakeApplied && !brakeAtEmergency) patternServiceOk[ch] = true;
-  if (releaseEmergencyRequest && !brakeAtEmergency) patternEmergencyOk[ch] = true;
-  if (timer(kOverrideTime) > 0) {
-    patternServiceOk[ch] = true;
-    patternEmergencyOk[ch] = true;
+  c.patternServiceOk[ch] = serviceOk;
+  c.patternReleaseSpeed[ch] = releaseSpeed;
+  if (c.releaseServiceRequest && c.brakeApplied && !c.brakeAtEmergency) {
+    c.patternServiceOk[ch] = true;
+  }
+  if (c.releaseEmergencyRequest && !c.brakeAtEmergency) c.patternEmergencyOk[ch] = true;
+  if (c.timer(kOverrideTime) > 0) {
+    c.patternServiceOk[ch] = true;
+    c.patternEmergencyOk[ch] = true;
+  }
+}
+
+}  // namespace
+
+// d: the distance of the last frame, metres.
+void Controller::updatePattern(int ch, double metresPerSecond, double d) {
+  if (ch == 0) {
+    updatePatternOf<0>(*this, metresPerSecond, d);
+  } else {
+    updatePatternOf<1>(*this, metresPerSecond, d);
   }
 }
 
