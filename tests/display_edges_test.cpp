@@ -122,6 +122,34 @@ TEST(DisplayEdges, SectionEndingBehindTheTrain) {
   EXPECT_EQ(sectionBarsFor({100.0, -150.0}), (Bars{100 * 20 / 200 + 20, 0, 0, 0, 0}));
 }
 
+TEST(DisplayEdges, SectionsAtBlockEdgesUnderEachRounding) {
+  // X is 1000 m. A position 2^-43 m short of 1000 m divides by 200 to just
+  // below 5, which upward rounding makes 5: a section ending there fills its
+  // last block to the end, and one starting there starts beyond the shown
+  // blocks. An end 200 m or more behind the train shows nothing of itself.
+  constexpr double kShort = 0x1p-43;
+  const struct {
+    SectionPair section;
+    Five bars;  // to the nearest, downwards and towards zero
+    Five upwards;
+  } cases[] = {
+      {{800.0, 200.0 - kShort}, {0, 0, 0, 0, 199 * 20 / 200}, {0, 0, 0, 0, 20}},
+      {{1000.0 - kShort, 10.0}, {0, 0, 0, 0, 199 * 20 / 200 + 20}, {0, 0, 0, 0, 0}},
+      {{0.0, -200.0}, {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}},
+      {{0.0, -199.5}, {-19, 0, 0, 0, 0}, {-19, 0, 0, 0, 0}},
+      {{100.0, -301.0}, {100 * 20 / 200 + 20, 0, 0, 0, 0}, {100 * 20 / 200 + 20, 0, 0, 0, 0}},
+  };
+  for (const auto& k : cases) {
+    for (const int rounding : {FE_TONEAREST, FE_DOWNWARD, FE_TOWARDZERO, FE_UPWARD}) {
+      std::fesetround(rounding);
+      const Five bars = sectionBarsFor(k.section);
+      std::fesetround(FE_TONEAREST);
+      EXPECT_EQ(bars, rounding == FE_UPWARD ? k.upwards : k.bars)
+          << k.section[0] << " " << k.section[1] << " rounding " << rounding;
+    }
+  }
+}
+
 // The bars and digits of a frame with X = 200 m from one cleared segment and
 // a section from 20 m to 70 m, under the given rounding.
 struct FrameShown {

@@ -6,6 +6,7 @@
 //
 // The target distance X is always a number and never above 1000 m (see
 // targetDistance); much of the range checking below rests on that.
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -45,30 +46,88 @@ std::int32_t targetBar(double x, double nearEnd, double stepLength, double steps
   return static_cast<std::int32_t>(q);
 }
 
-// Metres into its 200 m block of a position of 0 or more.
-std::int32_t intoBlock(std::int32_t metres) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(metres) % 200U);
-}
+// The blocks as the sections are walked: the five shown and one past the
+// display's far end, where a position of 1000 m lands (or, rounded upward,
+// one just short of it) and which nothing shows. With it no block found for
+// a position up to 1000 m needs a look at the far end.
+using WalkedBlocks = std::array<Block, 6>;
 
 // Which stretch of each 200 m block a (merged) section covers, up to X, for
 // a section that does not start beyond X (those cover nothing), from s, its
-// start or 0 where that is not above 0, and its length. The start is at most
-// X or no number, so s lies between 0 and 1000 m and neither s nor its block
-// k needs a range check. The end, limited to X, lies in block 5 at most, so
-// the blocks from k up to it are all in the table.
-void coverBlocks(Blocks& blocks, double s, double length, double x) {
-  const auto k = static_cast<std::int32_t>(s / 200.0);
-  if (k < 5) blocks[k].start = intoBlock(static_cast<std::int32_t>(s));
-  double e = s + length;
-  if (!(x > e)) e = x;
-  const std::int32_t m = truncToInt32(e / 200.0);
-  // The block of the end shows the section's own end, even past X.
-  if (m >= 0 && m < 5) blocks[m].end = modInt32(truncToInt32(s + length), 200);
+// start or 0 where that is not above 0, and its end s + length. The start is
+// at most X or no number, so s lies between 0 and 1000 m and neither s nor
+// its block k needs a range check. The end, limited to X, lies in block 5 at
+// most, so the blocks from k up to it are all in the table.
+//
+// Short of 1000 m, a block found by dividing by 200 is the truncated
+// position's whole 200 m in every rounding: a position short of 200 n (n up
+// to 4) gives a quotient short of n by more than the doubles' spacing below
+// n, so no rounding reaches n; only just short of 1000 can upward rounding
+// give block 5, which is not shown. So in a shown block the position's
+// metres into it are the truncated position less the block's start.
+void coverBlocks(WalkedBlocks& blocks, double s, double end, double x) {
+  const auto k = static_cast<std::ptrdiff_t>(s / 200.0);
+  blocks[k].start = static_cast<std::int16_t>(static_cast<std::ptrdiff_t>(s) - 200 * k);
+  std::ptrdiff_t m = 0;
+  if (x > end) {
+    // The usual section, ending short of X: its end is a number below
+    // 1000 m. From 200 m behind the train on, its quotient lies above -1
+    // (downward rounding included), so its block is 0 to 5, and the end's
+    // metres into it are what is left of the truncated end (0 or below in
+    // block 0). Further behind, its block would be below 0: nothing to show.
+    if (!(end > -200.0)) return;
+    m = static_cast<std::ptrdiff_t>(end / 200.0);
+    blocks[m].end = static_cast<std::int16_t>(static_cast<std::ptrdiff_t>(end) - 200 * m);
+  } else {
+    m = truncToInt32(x / 200.0);
+    // The block of X shows the section's own end, even past X.
+    if (m >= 0) blocks[m].end = static_cast<std::int16_t>(modInt32(truncToInt32(end), 200));
+  }
   if (m > k) {
     blocks[k].end = 200;
-    for (std::int32_t j = k + 1; j < m; ++j)
+    for (std::ptrdiff_t j = k + 1; j < m; ++j)
       blocks[j] = Block{0, 200};
   }
+}
+
+// The sections after a merged one, from next on, that join it: those that
+// start less than 20 m past its end, s + length (length grown by each that
+// reaches further than its start plus length). Returns the first that does
+// not join.
+const SectionPair* joinFollowing(const SectionPair* next, const SectionPair* last, double start,
+                                 double s, double& length) {
+  for (; next != last && s + length + 20.0 > (*next)[0]; ++next) {
+    double ext = ((*next)[0] + (*next)[1]) - (start + length);
+    if (!(ext > 0.0)) ext = 0.0;
+    length += ext;
+  }
+  return next;
+}
+
+// The start of a merged section for its blocks: 0 where it is not above 0
+// (no number included).
+double clippedStart(double start) {
+  return std::max(0.0, start);
+}
+
+// The merged section from next on, which does not start beyond X: covers its
+// blocks. Returns the section after it.
+const SectionPair* coverSection(WalkedBlocks& blocks, const SectionPair* next,
+                                const SectionPair* last, double x) {
+  const double start = (*next)[0];
+  double length = (*next)[1];
+  const double s = clippedStart(start);
+  next = joinFollowing(next + 1, last, start, s, length);
+  coverBlocks(blocks, s, s + length, x);
+  return next;
+}
+
+// The merged section from next on, which starts beyond X and covers nothing.
+// Returns the section after it.
+const SectionPair* passSection(const SectionPair* next, const SectionPair* last) {
+  const double start = (*next)[0];
+  double length = (*next)[1];
+  return joinFollowing(next + 1, last, start, clippedStart(start), length);
 }
 
 // Section bar of one block: up to secNum a block covered from its start,
@@ -165,22 +224,21 @@ void Controller::showDistanceDisplays(double authority) {
   // 1000 m) every later one does too, and none is shown; only a start that is
   // no number (which sorts among the far ones) would still be, so then every
   // section is looked at.
-  Blocks blocks{};
-  const bool lookAtAll = sectionOrder.farNaN;
+  WalkedBlocks walked{};
   const SectionPair* next = sections.data();
   const SectionPair* const last = next + sections.size();
+  const bool lookAtAll = sectionOrder.farNaN;
   while (next != last) {
-    SectionPair merged = *next++;
-    const bool beyond = merged[0] > x;
-    if (beyond && !lookAtAll) break;
-    const double s = merged[0] > 0.0 ? merged[0] : 0.0;
-    for (; next != last && s + merged[1] + 20.0 > (*next)[0]; ++next) {
-      double ext = ((*next)[0] + (*next)[1]) - (merged[0] + merged[1]);
-      if (!(ext > 0.0)) ext = 0.0;
-      merged[1] += ext;
+    if (!((*next)[0] > x)) {
+      next = coverSection(walked, next, last, x);
+    } else if (lookAtAll) {
+      next = passSection(next, last);
+    } else {
+      break;
     }
-    if (!beyond) coverBlocks(blocks, s, merged[1], x);
   }
+  Blocks blocks;
+  std::memcpy(blocks.data(), walked.data(), sizeof blocks);
   // The blocks hold whole metres, so they too change far less often than
   // the frame. They have no padding: equal bytes are equal blocks.
   static_assert(std::has_unique_object_representations_v<Blocks>);

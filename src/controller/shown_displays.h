@@ -29,10 +29,10 @@ struct TargetDistanceDisplays {
 };
 
 // Which stretch of one 200 m block of the section bars the sections cover,
-// positions within the block.
+// positions within the block: whole metres from -199 to 200.
 struct SectionBlock {
-  std::int32_t start = 0;
-  std::int32_t end = 0;
+  std::int16_t start = 0;
+  std::int16_t end = 0;
 };
 using SectionBlocks = std::array<SectionBlock, 5>;
 
