@@ -6,6 +6,9 @@
 #include <limits>
 #include <random>
 #include <vector>
+#if defined(__SSE2_MATH__)
+#include <xmmintrin.h>
+#endif
 
 #include "common/numeric.h"
 #include "controller/section_sort.h"
@@ -130,6 +133,110 @@ TEST(SectionSort, MatchesTheRepeatedNearestSearchOnLongLists) {
     ASSERT_TRUE(sameOrder(pairs, referenceOrder(in))) << "n " << n;
   }
 }
+
+// One frame of the sections by the rules alone: every start comes d nearer,
+// a passed one's length shrinks by d, a length below 0 goes, and the rest
+// stand in the panel's order.
+Sections movedAndOrdered(const Sections& in, double d) {
+  Sections out;
+  for (SectionPair p : in) {
+    p[0] -= d;
+    if (p[0] < 0.0) p[1] -= d;
+    if (!(p[1] < 0.0)) out.push_back(p);
+  }
+  return referenceOrder(out);
+}
+
+TEST(TrackListsCycle, SectionsFrameAfterFrameAsIfMovedAndOrderedAfresh) {
+  // Lists mostly in order, with far sections in any order coming under
+  // 9000 m, sections passed and going, runs backwards and odd values, lists
+  // changed between frames and frames without section data: after every frame the list is what the
+  // rules give from the one before, and the display's NaN test holds.
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  std::mt19937 gen(11);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const auto oddStart = [&] {
+    const double odd[] = {kNaN, kInf, -kInf, 1.7e308, -1.7e308, -0.0, 9000.0, 8999.999};
+    return odd[gen() % 8];
+  };
+  const auto pair = [&](double oddShare) {
+    double start = unit(gen) < 0.7 ? unit(gen) * 9100.0 - 100.0 : 9000.0 + unit(gen) * 5000.0;
+    double length = unit(gen) * 400.0;
+    if (unit(gen) < oddShare) start = oddStart();
+    if (unit(gen) < oddShare) length = unit(gen) < 0.5 ? -1.0 : kNaN;
+    return SectionPair{start, length};
+  };
+  for (int round = 0; round < 300; ++round) {
+    Rig rig;
+    Controller& c = rig.c();
+    c.sectionDataValid = {true, true};
+    const double oddShare = round % 3 == 0 ? 0.05 : 0.0;
+    Sections expected;
+    const int n = static_cast<int>(gen() % 30);
+    for (int i = 0; i < n; ++i)
+      expected.push_back(pair(oddShare));
+    if (round % 2 == 0) expected = referenceOrder(expected);
+    c.sections = expected;
+    const double speed = round % 5 == 0 ? -20.0 : 5.0 + unit(gen) * 300.0;
+    for (int frame = 0; frame < 80; ++frame) {
+      double d = speed * (0.5 + unit(gen));
+      const double r = unit(gen);
+      if (r < 0.05) d = 0.0;
+      if (r < 0.02) d = -0.0;
+      if (round % 7 == 0 && r > 0.99) d = unit(gen) < 0.5 ? kNaN : kInf;
+      if (frame % 23 == 22) {
+        const SectionPair added = pair(oddShare);
+        expected.push_back(added);
+        c.sections.push_back(added);
+      } else if (frame % 31 == 30 && !expected.empty()) {
+        expected[gen() % expected.size()][0] = unit(gen) * 9000.0;
+        c.sections = expected;
+      }
+      // Now and then a frame without section data: the sections only sort.
+      const bool moving = frame % 46 != 22;
+      c.sectionDataValid[0] = moving;
+      c.frameDistance = d;
+      c.keepTrackListsInOrder(c.advanceTrackLists());
+      expected = moving ? movedAndOrdered(expected, d) : referenceOrder(expected);
+      Sections shown(c.sections.begin(), c.sections.end());
+      ASSERT_TRUE(sameOrder(shown, expected)) << "round " << round << " frame " << frame;
+      bool anyNaN = false;
+      bool allFinite = true;
+      for (const SectionPair& p : expected) {
+        anyNaN = anyNaN || std::isnan(p[0]);
+        allFinite = allFinite && std::isfinite(p[0]);
+      }
+      // A start that is no number must be shown whatever stands before it.
+      if (anyNaN) {
+        ASSERT_TRUE(c.sectionOrder.farNaN) << "round " << round << " frame " << frame;
+      }
+      if (allFinite) {
+        ASSERT_FALSE(c.sectionOrder.farNaN) << "round " << round << " frame " << frame;
+      }
+    }
+  }
+}
+
+#if defined(__SSE2_MATH__)
+TEST(TrackListsCycle, ALengthReadAsZeroUnderOneFramesControlsGoesUnderTheNext) {
+  // With denormals read as zero a length just below 0 is not below 0, so
+  // the section stays; in the next frame, with the controls back, it goes.
+  constexpr unsigned kDenormalsAreZero = 0x40;
+  Rig rig;
+  Controller& c = rig.c();
+  c.sectionDataValid = {true, true};
+  const double tiny = -std::numeric_limits<double>::denorm_min();
+  c.sections = {{100.0, 10.0}, {200.0, tiny}, {300.0, 10.0}};
+  c.frameDistance = 1.0;
+  const unsigned saved = _mm_getcsr();
+  _mm_setcsr(saved | kDenormalsAreZero);
+  c.keepTrackListsInOrder(c.advanceTrackLists());
+  _mm_setcsr(saved);
+  EXPECT_EQ(c.sections.size(), 3U);
+  c.keepTrackListsInOrder(c.advanceTrackLists());
+  EXPECT_EQ(c.sections, (Sections{{98.0, 10.0}, {298.0, 10.0}}));
+}
+#endif
 
 // A controller showing the displays of section mode.
 struct Displays : ::testing::Test {

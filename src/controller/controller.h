@@ -82,6 +82,7 @@
 
 #include "common/numeric.h"
 #include "common/protocol.h"
+#include "controller/section_list.h"
 #include "controller/segment_lengths.h"
 #include "controller/shown_displays.h"
 #include "patterns/curve_factors.h"
@@ -96,14 +97,6 @@ using ChannelInts = std::array<std::int32_t, 2>;
 using ChannelDoubles = std::array<double, 2>;
 using ChannelLists = std::array<std::vector<double>, 2>;
 using SlotTable = std::array<std::array<double, 8>, 2>;
-// A track section: [0] distance to its start, [1] its length (once the start is
-// passed, the length still ahead), metres.
-using SectionPair = std::array<double, 2>;
-// Whether, once the list is in order, a start among the sections 9000 m or
-// more ahead may be no number (so that the display looks at every section).
-struct SectionOrder {
-  bool farNaN = false;
-};
 
 inline constexpr int kChannels = 2;
 inline constexpr int kSlots = 8;
@@ -317,7 +310,7 @@ class Controller {
   ChannelLists entryLength{std::vector<double>{0.0}, std::vector<double>{0.0}};
   ChannelLists entryMargin{std::vector<double>{0.0}, std::vector<double>{0.0}};
   std::vector<double> crossingDistances;
-  std::vector<SectionPair> sections;
+  SectionList sections;
 
   // Sound requests of the frame.
   std::array<std::int32_t, kSoundRequestCount> soundRequest{};

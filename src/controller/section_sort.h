@@ -10,7 +10,7 @@
 #include <limits>
 #include <vector>
 
-#include "controller/controller.h"
+#include "controller/section_list.h"
 
 namespace cabguard {
 
