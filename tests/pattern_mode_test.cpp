@@ -4,7 +4,11 @@
 
 #include <cfenv>
 #include <cmath>
+#include <limits>
 #include <vector>
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 #include "pattern_fixture.h"
 
@@ -298,6 +302,72 @@ TEST_F(PatternUpdate, CurvesFollowTheFrameRoundingModeDecelerationAndSlot) {
   EXPECT_EQ(c().slotBrakeCurve[0][1], brakeCurveNow(2.5, 20.0, 45.0, 1234.0));
   record(1, 60, 1244, 4096, 20);
   EXPECT_EQ(c().slotBrakeCurve[1][1], brakeCurveNow(2.5, 20.0, 60.0, 1234.0));
+}
+
+// A rounding mode and the SSE flush controls (flush-to-zero 0x8000,
+// denormals-are-zero 0x0040), set for the lifetime of the object.
+class Controls {
+ public:
+  Controls(int rounding, unsigned flush) {
+    std::fesetround(rounding);
+#if defined(__SSE2__)
+    csr_ = _mm_getcsr();
+    _mm_setcsr(csr_ | flush);
+#else
+    (void)flush;
+#endif
+  }
+  ~Controls() {
+#if defined(__SSE2__)
+    _mm_setcsr(csr_);
+#endif
+    std::fesetround(FE_TONEAREST);
+  }
+  Controls(const Controls&) = delete;
+  Controls& operator=(const Controls&) = delete;
+
+ private:
+#if defined(__SSE2__)
+  unsigned csr_ = 0;
+#endif
+};
+
+// A braking distance that is not positive (no number, either zero, or a
+// denormal that the controls take as zero) counts as 0 m, under every
+// rounding mode and flush control; upward rounding tells a denormal distance
+// from 0 m. A reaction distance of the smallest normal number makes the
+// distance ahead of 1.5 times it a denormal.
+TEST_F(PatternUpdate, DistanceAheadThatIsNotPositiveCountsAsNone) {
+  const double kNaN = std::numeric_limits<double>::quiet_NaN();
+  const double least = std::numeric_limits<double>::min();
+  const double distances[] = {kNaN, -0.0, 0.0, 1.5 * least, least, 60.0};
+  record(1, 45, 1244, 4096, 7);  // slot 1: 45 km/h, gradient 7
+  c().patternRTime = least;      // at 1 m/s
+  for (const int rounding : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD}) {
+    for (const unsigned flush : {0x0000U, 0x8000U, 0x0040U, 0x8040U}) {
+      for (const double x : distances) {
+        c().slotDistance[0][1] = x;
+        double brake = 0.0;
+        double warning = 0.0;
+        double expectedBrake = 0.0;
+        double expectedWarning = 0.0;
+        {
+          const Controls controls(rounding, flush);
+          c().updatePattern(0, 1.0, 0.0);
+          brake = c().slotBrakeCurve[0][1];
+          warning = c().slotWarningCurve[0][1];
+          const volatile double run = 0.0;
+          const volatile double metresPerSecond = 1.0;
+          const double ahead = (x - run) - metresPerSecond * least;
+          const double warningAhead = ahead - 50.0;
+          expectedBrake = brakeCurveNow(3.08, 7.0, 45.0, ahead > 0.0 ? ahead : 0.0);
+          expectedWarning = brakeCurveNow(3.08, 7.0, 45.0, warningAhead > 0.0 ? warningAhead : 0.0);
+        }
+        EXPECT_EQ(brake, expectedBrake) << x << " rounding " << rounding << " flush " << flush;
+        EXPECT_EQ(warning, expectedWarning) << x << " rounding " << rounding << " flush " << flush;
+      }
+    }
+  }
 }
 
 }  // namespace

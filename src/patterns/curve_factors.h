@@ -56,7 +56,7 @@ inline void keepCurveFactorsFor(PatternCurveFactors& factors, double deceleratio
 #else
 [[gnu::noinline, gnu::noclone]]
 #endif
-inline const SlotCurveFactors&
+inline void
 formSlotCurveFactors(const PatternCurveFactors& factors, SlotCurveFactors& f, double deceleration,
                      const double& gradient, const double& targetSpeed, double margin) {
   const double e = (deceleration - gradient / 30.0) * 7.2;
@@ -64,7 +64,6 @@ formSlotCurveFactors(const PatternCurveFactors& factors, SlotCurveFactors& f, do
   f = SlotCurveFactors{std::bit_cast<std::uint64_t>(gradient),
                        std::bit_cast<std::uint64_t>(targetSpeed), factors.stale, e,
                        target * target / e};
-  return f;
 }
 
 // A slot's factors as this frame forms them: the kept ones when the slot's
@@ -77,8 +76,10 @@ inline const SlotCurveFactors& slotCurveFactors(PatternCurveFactors& factors, in
   std::uint64_t t;
   std::memcpy(&g, &gradient, sizeof g);
   std::memcpy(&t, &targetSpeed, sizeof t);
-  if (((f.gradient ^ g) | (f.target ^ t) | f.stale) == 0) return f;
-  return formSlotCurveFactors(factors, f, deceleration, gradient, targetSpeed, margin);
+  if (((f.gradient ^ g) | (f.target ^ t) | f.stale) != 0) {
+    formSlotCurveFactors(factors, f, deceleration, gradient, targetSpeed, margin);
+  }
+  return f;
 }
 
 }  // namespace cabguard

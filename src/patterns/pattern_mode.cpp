@@ -14,6 +14,21 @@ constexpr double kWarningLead = 50.0;
 constexpr double kWarningBelowTarget = 5.0;
 constexpr double kReleaseBelowCurve = 10.0;
 
+// clipDistance(x) in one instruction where the doubles are on the SSE unit
+// (the compiler forms it with a compare, a mask and an AND, or a branch):
+// MAXSD x, 0 gives x when x > 0 and its second operand, +0, otherwise, NaN
+// and -0 included. It compares under the same controls as the compare
+// (denormals-are-zero included), signals on the same operands, and returns x
+// unchanged when it picks it, so the figures are the same to the bit.
+inline double clipAhead(double x) {
+#if defined(__SSE2_MATH__)
+  asm("maxsd %1, %0" : "+x"(x) : "x"(0.0));
+  return x;
+#else
+  return clipDistance(x);
+#endif
+}
+
 }  // namespace
 
 void Controller::updatePattern(int ch) {
@@ -78,8 +93,8 @@ void updatePatternOf(Controller& c, double metresPerSecond, double d) {
           slotCurveFactors(factors, s, c.patternDeceleration, c.slotGradient[ch][s],
                            c.slotTargetSpeed[ch][s], kCurveMargin);
       const double ahead = distance - reaction;
-      brake = brakingCurveFromShare(f.targetShare, f.e, clipDistance(ahead));
-      warning = brakingCurveFromShare(f.targetShare, f.e, clipDistance(ahead - kWarningLead));
+      brake = brakingCurveFromShare(f.targetShare, f.e, clipAhead(ahead));
+      warning = brakingCurveFromShare(f.targetShare, f.e, clipAhead(ahead - kWarningLead));
     }
     c.slotBrakeCurve[ch][s] = brake;
     c.slotWarningCurve[ch][s] = warning;
