@@ -1,6 +1,8 @@
 // Signal-code supervision (mode 1) and restricted-speed supervision (mode 2)
 // of one channel.
+#include <array>
 #include <cmath>
+#include <cstdint>
 
 #include "controller/controller.h"
 
@@ -12,31 +14,25 @@ inline constexpr float kLowSpeedLimit = 25.0F;
 inline constexpr float kCreepSpeed = 3.0F;
 inline constexpr float kRollbackSpeed = -5.0F;
 
-// Speed limit of a signal code; codes without a limit (0 to 3) give 0, so
-// that every speed is over it.
-std::int32_t limitOfCode(std::int32_t code) {
-  switch (code) {
-    case 4:
-      return 15;
-    case 5:
-      return 25;
-    case 6:
-      return 45;
-    case 7:
-      return 55;
-    case 8:
-      return 65;
-    case 9:
-      return 75;
-    case 10:
-      return 90;
-    case 11:
-      return 100;
-    case 12:
-      return 110;
-    default:
-      return 0;
-  }
+// Speed limit of a signal code, km/h, and the same as the float the speed is
+// compared with, converted once here. Codes without a limit (0 to 3, or any
+// other number) give 0, so that every speed is over it.
+struct CodeLimit {
+  std::int32_t kmh = 0;
+  float speed = 0.0F;
+};
+
+constexpr auto kCodeLimits = [] {
+  constexpr std::array<std::int32_t, 13> kmh = {0, 0, 0, 0, 15, 25, 45, 55, 65, 75, 90, 100, 110};
+  std::array<CodeLimit, kmh.size()> limits{};
+  for (std::size_t i = 0; i < kmh.size(); ++i)
+    limits[i] = CodeLimit{kmh[i], static_cast<float>(kmh[i])};
+  return limits;
+}();
+
+CodeLimit limitOfCode(std::int32_t code) {
+  const auto i = static_cast<std::uint32_t>(code);
+  return i < kCodeLimits.size() ? kCodeLimits[i] : CodeLimit{};
 }
 
 }  // namespace
@@ -47,31 +43,34 @@ void Controller::checkSignalCode(int ch) {
 
   // Backward running is accepted once it starts at a crawl, until the
   // reverser leaves backward.
-  if (reverserBackward) {
-    if (creeping) reverseAllowed[ch] = true;
-  } else {
-    reverseAllowed[ch] = false;
-  }
-  if (driver().reverser == 1 && v < kRollbackSpeed) rollbackLatch[ch] = true;
+  bool reverse = false;
+  if (reverserBackward) reverse = creeping || reverseAllowed[ch];
+  reverseAllowed[ch] = reverse;
+  // The speed first: it is compared above already, so comparing it here too
+  // raises nothing new, and it rarely holds.
+  bool rollback = rollbackLatch[ch];
+  if (v < kRollbackSpeed && driver().reverser == 1) rollback = true;
 
-  codeSpeedLimit[ch] = limitOfCode(signalCode[ch]);
-  const bool overSpeed =
-      lowSpeedSelected ? v > kLowSpeedLimit : v >= static_cast<float>(codeSpeedLimit[ch]);
+  const std::int32_t code = signalCode[ch];
+  const CodeLimit limit = limitOfCode(code);
+  codeSpeedLimit[ch] = limit.kmh;
+  const bool overSpeed = lowSpeedSelected ? v > kLowSpeedLimit : v >= limit.speed;
   if (overSpeed) {
-    if (!reverseAllowed[ch]) codeServiceOk[ch] = false;
+    if (!reverse) codeServiceOk[ch] = false;
   } else {
     codeServiceOk[ch] = true;
   }
 
-  const bool stopCode = signalCode[ch] == 1 || signalCode[ch] == 2 || !signalCodeValid[ch];
-  if (!reverseAllowed[ch] && ((stopCode && !lowSpeedSelected) || rollbackLatch[ch])) {
-    codeEmergencyOk[ch] = false;
+  if (!reverse) {
+    const bool stopCode = code == 1 || code == 2 || !signalCodeValid[ch];
+    if (rollback || (stopCode && !lowSpeedSelected)) codeEmergencyOk[ch] = false;
   }
   // Released only by standing still with the brake at the emergency notch.
   if (creeping && brakeAtEmergency) {
     codeEmergencyOk[ch] = true;
-    rollbackLatch[ch] = false;
+    rollback = false;
   }
+  rollbackLatch[ch] = rollback;
 }
 
 void Controller::checkRestrictedSpeed(int ch) {
