@@ -202,5 +202,19 @@ TEST(DisplayEdges, DisplaysFollowTheScalesAndRoundingOfTheirOwnFrame) {
   EXPECT_NE(shownAlone(10, FE_TONEAREST)[5], shownAlone(10, FE_DOWNWARD)[5]);
 }
 
+TEST(DisplayEdges, DisplaysComeBackAfterAFrameThatClearedThem) {
+  // A frame outside section mode blanks the digits and darkens the bars, and
+  // a reset sets the digits to 0; the next section-mode frame with the same
+  // inputs as the last one shows what it showed.
+  for (const std::int32_t digit : {10, 0}) {
+    Controller c;
+    c.reset();
+    const FrameShown shown = frameShownFor(c, 20, 50, FE_TONEAREST);
+    ASSERT_NE(shown.bars[5], 0);
+    c.clearDistanceDisplays(digit);
+    EXPECT_EQ(frameShownFor(c, 20, 50, FE_TONEAREST), shown) << digit;
+  }
+}
+
 }  // namespace
 }  // namespace cabguard

@@ -451,10 +451,9 @@ class Controller {
   std::array<std::size_t, 4> crossingsShown{};
   std::size_t crossingsShownCount = 0;
 
-  // The target distance's displays and the section bars as last built; a
-  // frame with the same inputs copies them.
-  TargetDistanceDisplays targetDisplays;
-  SectionBars sectionBars;
+  // What the distance displays on show were built from; a frame with the
+  // same inputs leaves them as they are.
+  ShownDistanceDisplays shownDisplays;
 
   // Pattern mode's curve factors, per channel, as the last pattern update
   // formed them.
@@ -503,11 +502,14 @@ inline void Controller::darkenSectionDisplays(std::int32_t speedDisplay, std::in
 }
 
 inline void Controller::clearDistanceDisplays(std::int32_t digit) {
-  distanceBars.fill(0);
-  crossingMarkers.fill(0);
-  // Five stores rather than a loop: the commit clears them in every frame
+  // Whole-array stores rather than fill(), which leaves a test of each
+  // array's length that cannot fail: the commit clears them in every frame
   // outside section mode.
+  distanceBars = {};
+  crossingMarkers = {};
+  // Five stores rather than a loop, for the same reason.
   distanceDigits = {digit, digit, digit, digit, digit};
+  shownDisplays.forget();
 }
 
 }  // namespace cabguard

@@ -163,15 +163,15 @@ void splitDigits(std::array<std::int32_t, 5>& digits, Int whole, Int tenths) {
 
 // The target-distance bars (bar 4 the first 200 m, bar 0 800 to 1000 m),
 // the stop-distance bar and the digits of X.
-void buildTargetDisplays(TargetDistanceDisplays& shown, double x, std::int32_t secNum,
-                         std::int32_t stpSecNum) {
+void buildTargetDisplays(std::array<std::int32_t, 11>& bars, std::array<std::int32_t, 5>& digits,
+                         double x, std::int32_t secNum, std::int32_t stpSecNum) {
   const double steps = static_cast<double>(secNum);
   const double barStep = 200.0 / steps;
-  shown.bars[0] = targetBar(x, 800.0, barStep, steps);
-  shown.bars[1] = targetBar(x, 600.0, barStep, steps);
-  shown.bars[2] = targetBar(x, 400.0, barStep, steps);
-  shown.bars[3] = targetBar(x, 200.0, barStep, steps);
-  shown.bars[4] = targetBar(x, 0.0, barStep, steps);
+  bars[0] = targetBar(x, 800.0, barStep, steps);
+  bars[1] = targetBar(x, 600.0, barStep, steps);
+  bars[2] = targetBar(x, 400.0, barStep, steps);
+  bars[3] = targetBar(x, 200.0, barStep, steps);
+  bars[4] = targetBar(x, 0.0, barStep, steps);
 
   // A scale of 0 or above 1000 steps gives no step length; the bar then
   // stays dark.
@@ -179,19 +179,24 @@ void buildTargetDisplays(TargetDistanceDisplays& shown, double x, std::int32_t s
   if (x < 1000.0 && stepLength != 0) {
     double v = x / static_cast<double>(stepLength);
     if (!(v > 1.0)) v = 1.0;
-    shown.stopBar = truncToInt32(v);
+    bars[10] = truncToInt32(v);
   } else {
-    shown.stopBar = 0;
+    bars[10] = 0;
   }
 
   // X at most 1000 m, so from 0 up both truncations lie in the int32 range.
   if (x >= 0.0) {
-    splitDigits<std::uint32_t>(shown.digits,
-                               static_cast<std::uint32_t>(static_cast<std::int32_t>(x)),
+    splitDigits<std::uint32_t>(digits, static_cast<std::uint32_t>(static_cast<std::int32_t>(x)),
                                static_cast<std::uint32_t>(static_cast<std::int32_t>(x * 10.0)));
   } else {
-    splitDigits<std::int32_t>(shown.digits, truncToInt32(x), truncToInt32(x * 10.0));
+    splitDigits<std::int32_t>(digits, truncToInt32(x), truncToInt32(x * 10.0));
   }
+}
+
+// The bar scale and the stop-distance scale in one word, for one comparison.
+std::uint64_t bothScales(std::int32_t secNum, std::int32_t stpSecNum) {
+  return static_cast<std::uint64_t>(static_cast<std::uint32_t>(stpSecNum)) << 32 |
+         static_cast<std::uint32_t>(secNum);
 }
 
 }  // namespace
@@ -202,21 +207,22 @@ void Controller::showDistanceDisplays(double authority) {
 
   // The displays of X alone change far less often than X's frame: X is a
   // whole number of metres while the authority is beyond the cleared
-  // segments.
-  TargetDistanceDisplays& shown = targetDisplays;
+  // segments. They are built straight into the outputs, which only a frame
+  // outside section mode (or a reset) touches otherwise, by clearing them and
+  // forgetting what they were built from.
+  ShownDistanceDisplays& shown = shownDisplays;
   const std::uint64_t xBits = std::bit_cast<std::uint64_t>(x);
   const std::uint32_t control = fpControl();
-  if (!kFpControlKnown || shown.fpControl != control || shown.xBits != xBits ||
-      shown.secNum != secNum || shown.stpSecNum != stpSecNum) {
-    buildTargetDisplays(shown, x, secNum, stpSecNum);
+  const std::uint64_t scales = bothScales(secNum, stpSecNum);
+  if (!kFpControlKnown || shown.targetControl != control || shown.xBits != xBits ||
+      shown.scales != scales) [[unlikely]] {
+    // Cleared since they were built: so were the section bars.
+    if (shown.targetControl == kNoFpControl) shown.barsControl = kNoFpControl;
+    buildTargetDisplays(distanceBars, distanceDigits, x, secNum, stpSecNum);
     shown.xBits = xBits;
-    shown.secNum = secNum;
-    shown.stpSecNum = stpSecNum;
-    shown.fpControl = control;
+    shown.scales = scales;
+    shown.targetControl = control;
   }
-  std::memcpy(distanceBars.data(), shown.bars.data(), sizeof shown.bars);
-  distanceBars[10] = shown.stopBar;
-  distanceDigits = shown.digits;
 
   // Sections less than 20 m apart are shown as one; each merged section
   // covers its blocks once no further section joins it. The sections are in
@@ -237,23 +243,19 @@ void Controller::showDistanceDisplays(double authority) {
       break;
     }
   }
-  Blocks blocks;
-  std::memcpy(blocks.data(), walked.data(), sizeof blocks);
-  // The blocks hold whole metres, so they too change far less often than
-  // the frame. They have no padding: equal bytes are equal blocks.
+  // The shown blocks hold whole metres, so they too change far less often
+  // than the frame. They have no padding: equal bytes are equal blocks.
   static_assert(std::has_unique_object_representations_v<Blocks>);
-  SectionBars& bars = sectionBars;
-  if (!kFpControlKnown || bars.fpControl != control || bars.secNum != secNum ||
-      std::memcmp(&bars.blocks, &blocks, sizeof blocks) != 0) {
+  if (!kFpControlKnown || shown.barsControl != control || shown.barsSecNum != secNum ||
+      std::memcmp(shown.blocks.data(), walked.data(), sizeof shown.blocks) != 0) [[unlikely]] {
+    std::memcpy(shown.blocks.data(), walked.data(), sizeof shown.blocks);
     const double steps = static_cast<double>(secNum);
 #pragma GCC unroll 5
-    for (std::size_t b = 0; b < blocks.size(); ++b)
-      bars.bars[b] = sectionBar(blocks[b], steps, secNum);
-    bars.blocks = blocks;
-    bars.secNum = secNum;
-    bars.fpControl = control;
+    for (std::size_t b = 0; b < shown.blocks.size(); ++b)
+      distanceBars[5 + b] = sectionBar(shown.blocks[b], steps, secNum);
+    shown.barsSecNum = secNum;
+    shown.barsControl = control;
   }
-  std::memcpy(&distanceBars[5], bars.bars.data(), sizeof bars.bars);
 
   // Crossing markers: the first four within 1000 m, found by the list upkeep,
   // written one by one without a loop. From 0 to 1000 m a marker's value
