@@ -176,12 +176,12 @@ TEST(CurveBound, BelowTheWarningCurveIsBelowNotches6To4) {
       const double d = wild ? anyValue(rng) : ordinary(rng, -50.0, 3000.0);
       const double m = wild ? anyValue(rng) : ordinary(rng, 0.0, 25.0);
       const double speed = wild ? anyValue(rng) : ordinary(rng, -5.0, 150.0);
-      const EntryCurves probe(c, t, d, m, speed / 3.6, e7);
+      const EntryCurves probe(c, t, targetShare(t, e7), d, m, speed / 3.6, e7);
       const double w = probe.warning();
       // The speed just below the warning curve, where the curves of notches
       // 6 to 4 may be equal to it, or anywhere.
       const double v = n % 3 == 0 ? speed : std::nextafter(w, -kInf);
-      const EntryCurves k(c, t, d, m, v / 3.6, e7);
+      const EntryCurves k(c, t, targetShare(t, e7), d, m, v / 3.6, e7);
       if (!k.belowNotches6To4(v, k.warning())) continue;
       ++shortcuts;
       for (const double curve : {k.notch6(), k.notch5(), k.notch4()})

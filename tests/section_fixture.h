@@ -22,7 +22,8 @@ struct SectionCurves {
 };
 
 inline SectionCurves sectionCurves(const Controller& c, double t, double d, double m, double v) {
-  const EntryCurves k(c, t, d, m, v / 3.6, (c.decelerationB7 - 1.0) * 7.2);
+  const double e7 = (c.decelerationB7 - 1.0) * 7.2;
+  const EntryCurves k(c, t, targetShare(t, e7), d, m, v / 3.6, e7);
   return {k.emergency(), k.notch7(), k.notch6(), k.notch5(), k.notch4(), k.notch1(), k.warning()};
 }
 

@@ -21,7 +21,12 @@ inline double brakingCurve(double t, double e, double b) {
   return std::sqrt((t * t / e + b) * e);
 }
 
-// The same curve with its first step, t * t / e, already formed.
+// The curve's first step, t * t / e, which depends on the target alone.
+inline double targetShare(double t, double e) {
+  return t * t / e;
+}
+
+// The same curve with its first step already formed.
 inline double brakingCurveFromShare(double targetShare, double e, double b) {
   return std::sqrt((targetShare + b) * e);
 }

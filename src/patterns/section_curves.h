@@ -8,17 +8,19 @@
 
 namespace cabguard {
 
-// Curves towards target speed t (km/h) whose start lies d metres ahead with
+// Curves towards target speed t (km/h), whose share t * t / e7 is given as
+// formed when the entry was chosen, with the start d metres ahead and
 // margin m, at a speed of metresPerSecond; the figures are the controller's brake
 // settings, each deceleration less a margin of 1 km/h/s (e7 is that of
 // notch 7 times 7.2). Each curve is computed only when asked for, so that an
 // update leaves out those that cannot decide anything.
 class EntryCurves {
  public:
-  EntryCurves(const Controller& controller, double t, double d, double m, double metresPerSecond,
-              double e7)
+  EntryCurves(const Controller& controller, double t, double share, double d, double m,
+              double metresPerSecond, double e7)
       : controller_(controller),
         t_(t),
+        share_(share),
         d_(d),
         m_(m),
         run_(metresPerSecond),
@@ -36,7 +38,7 @@ class EntryCurves {
   // The service curve of a notch with this reaction time (s).
   double service(double reaction) const {
     if (withinMargin_) return t_;
-    return brakingCurve(t_, e7_, clipDistance(d_ - run_ * reaction - m_ - 5.0));
+    return brakingCurveFromShare(share_, e7_, clipDistance(d_ - run_ * reaction - m_ - 5.0));
   }
   double notch7() const { return service(controller_.rTimeB7); }
   double notch6() const { return service(controller_.rTimeB6); }
@@ -69,6 +71,7 @@ class EntryCurves {
 
   const Controller& controller_;
   double t_;
+  double share_;
   double d_;
   double m_;
   double run_;

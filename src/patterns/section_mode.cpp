@@ -11,6 +11,18 @@
 
 namespace cabguard {
 
+namespace {
+
+// An entry's target speed, its share t * t / e7, its distance and margin.
+struct ChosenEntry {
+  double target;
+  double share;
+  double distance;
+  double margin;
+};
+
+}  // namespace
+
 void Controller::updateSection(int ch) {
   const double metresPerSecond = static_cast<double>(speed()) / 3.6;
   updateSection(ch, metresPerSecond, metresPerSecond * static_cast<double>(frameTime()) / 1000.0);
@@ -43,8 +55,9 @@ void Controller::updateSection(int ch, double metresPerSecond, double d) {
   dist[0] = end;
   length[0] = 0.0;
   margin[0] = 20.0;
+  const double endShare = targetShare(0.0, e7);
   const double endCurve =
-      brakingCurve(0.0, e7, clipDistance(end - metresPerSecond * rTimeB7 - 20.0));
+      brakingCurveFromShare(endShare, e7, clipDistance(end - metresPerSecond * rTimeB7 - 20.0));
 
   // 3. Line maximum, whose curve is maxSpd itself (held here, as `end` is,
   // so that the stores into the lists need not be taken to change it).
@@ -61,10 +74,14 @@ void Controller::updateSection(int ch, double metresPerSecond, double d) {
   // 4. and 5. The most restrictive entry; ties keep the earlier one, except
   // that the line maximum wins a tie with the end of authority. A restriction
   // whose braking distance lies beyond `beyond` cannot undercut the lowest
-  // curve so far, so its curve is not needed.
+  // curve so far, so its curve is not needed. The chosen entry's figures are
+  // kept as it is chosen, so that its curves below need not wait for the
+  // lists nor form its share again.
   std::size_t m = line <= endCurve ? 1 : 0;
   double lowest = m == 1 ? line : endCurve;
   double beyond = distanceAboveCurve(lowest, e7);
+  ChosenEntry chosen = m == 1 ? ChosenEntry{line, targetShare(line, e7), -1.0, 0.0}
+                              : ChosenEntry{0.0, endShare, end, 20.0};
   const double reach = metresPerSecond * rTimeB4;
   double* ahead = dist.data();
   const double* margins = margin.data();
@@ -81,6 +98,7 @@ void Controller::updateSection(int ch, double metresPerSecond, double d) {
     }
     if (i == n) break;
     double curve = target[i];
+    double share = 0.0;
     if (z < 0.0) {
       // Within reach of the start, or past it: the restriction is run off.
       if (ahead[i] < 0.0) length[i] -= d;
@@ -92,12 +110,15 @@ void Controller::updateSection(int ch, double metresPerSecond, double d) {
         continue;
       }
     } else {
-      curve = brakingCurve(target[i], e7, clipDistance(z));
+      share = targetShare(target[i], e7);
+      curve = brakingCurveFromShare(share, e7, clipDistance(z));
     }
     if (lowest > curve) {
       m = i;
       lowest = curve;
       beyond = distanceAboveCurve(lowest, e7);
+      chosen = ChosenEntry{target[i], z < 0.0 ? targetShare(target[i], e7) : share, ahead[i],
+                           margins[i]};
     }
     ++i;
   }
@@ -105,7 +126,8 @@ void Controller::updateSection(int ch, double metresPerSecond, double d) {
   // 6. Curves of the chosen entry, each with its own reaction time; the
   // notch-7 and warning curves always count (the display and the bell), the
   // others only where they can decide a flag.
-  const EntryCurves curves(*this, target[m], dist[m], margin[m], metresPerSecond, e7);
+  const EntryCurves curves(*this, chosen.target, chosen.share, chosen.distance, chosen.margin,
+                           metresPerSecond, e7);
   const double b7 = curves.notch7();
   const double warning = curves.warning();
 
