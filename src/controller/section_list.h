@@ -84,9 +84,12 @@ class SectionList {
     // Moved by advance: no length is below 0.
     kLengths,
     // Also in order: each of the first near_ starts at least the one before,
-    // every later one 9000 m or more ahead or no number.
+    // every later one 9000 m or more ahead (nearestFar_ the nearest of them)
+    // or no number (farNaN_ whether one is).
     kOrder,
   };
+  // The move the old way from pair `moved` on, and a look at every start.
+  std::optional<SectionOrder> advanceFrom(std::size_t moved, double d, std::uint32_t control);
   // What the upkeep knows holds under the floating-point controls it was
   // learnt under (comparisons of denormals depend on them).
   void learnOrder();
@@ -94,6 +97,8 @@ class SectionList {
   std::vector<SectionPair> pairs_;
   Known known_ = Known::kNothing;
   std::size_t near_ = 0;
+  double nearestFar_ = 0.0;
+  bool farNaN_ = false;
   std::uint32_t control_ = 0;
 };
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 
 #include "common/fp_control.h"
@@ -15,19 +16,22 @@ namespace cabguard {
 
 namespace {
 
-// The current segment shrinks by the run; once it is passed, the next one
-// becomes current and the overshoot is dropped.
+// The current segment is passed: the next one becomes current and the
+// overshoot is dropped, or the last one stays at 0.
+void passSegment(SegmentLengths& lengths) {
+  if (lengths.size() > 1) {
+    lengths.popFront();
+  } else {
+    lengths.front() = 0.0;
+  }
+}
+
+// The current segment shrinks by the run.
 void advanceSegments(SegmentLengths& lengths, double d) {
   if (lengths.empty()) return;
   double& current = lengths.front();
   current -= d;
-  if (current < 0.0) {
-    if (lengths.size() > 1) {
-      lengths.popFront();
-    } else {
-      current = 0.0;
-    }
-  }
+  if (current < 0.0) passSegment(lengths);
 }
 
 // A section's start comes nearer; once passed, its remaining length shrinks.
@@ -46,14 +50,13 @@ std::size_t moveSections(SectionPair* pairs, std::size_t from, std::size_t n, do
 }
 
 // The same move for a list known to be in order, with no length below 0,
-// under the present controls, and a finite d. Subtracting the same d from
-// two starts keeps their order (rounding is monotone in every mode, and so
-// are flushing and denormals read as zero), so the first `near` stay in
-// order, none becomes no number, and their passed starts lead; the far ones
-// keep the order only while they stay 9000 m or more ahead (which no number
-// is not). A length that has not moved is still not below 0. Returns the
-// index of the first pair this cannot move (one that goes, or a far one
-// that comes nearer); all before it are moved.
+// under the present controls, and a finite d, while every far start stays
+// 9000 m or more ahead. Subtracting the same d from two starts keeps their
+// order (rounding is monotone in every mode, and so are flushing and
+// denormals read as zero), so the first `near` stay in order, none becomes
+// no number, and their passed starts lead; the far ones, in any order, stay
+// far. A length that has not moved is still not below 0. Returns the index
+// of the first pair that goes, or n; all before it are moved.
 std::size_t moveInOrder(SectionPair* pairs, std::size_t n, std::size_t near, double d) {
   std::size_t i = 0;
   for (; i < near; ++i) {
@@ -63,14 +66,17 @@ std::size_t moveInOrder(SectionPair* pairs, std::size_t n, std::size_t near, dou
     if (rest < 0.0) return i;
     pairs[i] = {start, rest};
   }
-#pragma GCC unroll 4
-  for (; i < near; ++i)
-    pairs[i][0] -= d;
-  for (; i < n; ++i) {
-    const double start = pairs[i][0] - d;
-    if (!(start >= kSectionSortHorizon)) return i;
-    pairs[i][0] = start;
+  // The rest only come nearer, four at a time.
+  SectionPair* p = pairs + i;
+  SectionPair* const end = pairs + n;
+  for (; end - p >= 4; p += 4) {
+    p[0][0] -= d;
+    p[1][0] -= d;
+    p[2][0] -= d;
+    p[3][0] -= d;
   }
+  for (; p != end; ++p)
+    (*p)[0] -= d;
   return n;
 }
 
@@ -78,18 +84,26 @@ std::size_t moveInOrder(SectionPair* pairs, std::size_t n, std::size_t near, dou
 
 std::optional<SectionOrder> SectionList::advance(double d) {
   const std::uint32_t control = fpControl();
-  SectionPair* const pairs = pairs_.data();
-  const std::size_t n = pairs_.size();
-  std::size_t moved = 0;
   if (kFpControlKnown && known_ == Known::kOrder && control_ == control && std::isfinite(d)) {
-    moved = moveInOrder(pairs, n, near_, d);
-    // Still in order, and no start is no number.
-    if (moved == n) return SectionOrder{};
+    // The nearest far start, moved as it is about to be: by the same
+    // monotony no far start comes nearer than it.
+    const double nearestFar = nearestFar_ - d;
+    if (nearestFar >= kSectionSortHorizon) {
+      const std::size_t moved = moveInOrder(pairs_.data(), pairs_.size(), near_, d);
+      if (moved == pairs_.size()) {
+        nearestFar_ = nearestFar;
+        return SectionOrder{farNaN_};
+      }
+      return advanceFrom(moved, d, control);
+    }
   }
-  if (moved < n) {
-    const std::size_t kept = moveSections(pairs, moved, n, d);
-    pairs_.resize(kept);
-  }
+  return advanceFrom(0, d, control);
+}
+
+std::optional<SectionOrder> SectionList::advanceFrom(std::size_t moved, double d,
+                                                     std::uint32_t control) {
+  const std::size_t kept = moveSections(pairs_.data(), moved, pairs_.size(), d);
+  pairs_.resize(kept);
   control_ = control;
   SectionOrderWatch watch;
   for (const SectionPair& p : pairs_) {
@@ -116,11 +130,22 @@ SectionOrder SectionList::sortByStart(std::vector<SectionPair>& scratch) {
 }
 
 void SectionList::learnOrder() {
-  // In order, the near starts lead and every later one is far.
+  // In order, the near starts lead and every later one is far: 9000 m or
+  // more ahead, infinitely far or no number, each of which it stays.
+  const std::size_t n = pairs_.size();
   std::size_t near = 0;
-  while (near < pairs_.size() && pairs_[near][0] < kSectionSortHorizon)
+  while (near < n && pairs_[near][0] < kSectionSortHorizon)
     ++near;
+  double nearestFar = std::numeric_limits<double>::infinity();
+  bool farNaN = false;
+  for (std::size_t i = near; i < n; ++i) {
+    const double start = pairs_[i][0];
+    if (start < nearestFar) nearestFar = start;
+    if (std::isnan(start)) farNaN = true;
+  }
   near_ = near;
+  nearestFar_ = nearestFar;
+  farNaN_ = farNaN;
   known_ = Known::kOrder;
 }
 
