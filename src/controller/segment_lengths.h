@@ -72,7 +72,7 @@ class SegmentLengths {
     const std::int32_t first = truncToInt32(lengths_[0]);
     // Whole numbers add exactly, and no partial sum saturates: the running
     // total is the sum.
-    if (whole_ && first + low_ >= kInt32Min && first + high_ <= kInt32Max)
+    if (first >= firstLow_ && first <= firstHigh_)
       return static_cast<std::int32_t>(first + totals_[n - 1]);
     std::int32_t sum = first;
     for (std::size_t i = 1; i < n; ++i)
@@ -99,27 +99,45 @@ class SegmentLengths {
     totals_.push_back(0);
     for (std::size_t i = 1; i < lengths_.size(); ++i)
       count(lengths_[i]);
+    bound();
   }
   void count(double length) {
     if (!whole_) return;
     if (!(std::fabs(length) <= kLargestWhole && std::trunc(length) == length)) {
       whole_ = false;
+      bound();
       return;
     }
     const std::int64_t total = totals_.back() + static_cast<std::int64_t>(length);
     totals_.push_back(total);
     if (total < low_) low_ = total;
     if (total > high_) high_ = total;
+    bound();
+  }
+  // The whole metres of the current segment with which no partial sum
+  // leaves the int32 range (none unless all behind it are whole): first +
+  // low_ and first + high_ within the range.
+  void bound() {
+    if (!whole_) {
+      firstLow_ = 1;
+      firstHigh_ = 0;
+      return;
+    }
+    firstLow_ = kInt32Min - low_;
+    firstHigh_ = kInt32Max - high_;
   }
 
   std::vector<double> lengths_;
   // Over the segments behind the current one: whether all are whole numbers,
   // their running totals (element i the sum of lengths 1 to i, element 0 the
-  // empty sum 0, while all are whole), and the lowest and highest of those.
+  // empty sum 0, while all are whole), the lowest and highest of those, and
+  // from them the current segment's whole metres that take the running total.
   bool whole_ = true;
   std::vector<std::int64_t> totals_{0};
   std::int64_t low_ = 0;
   std::int64_t high_ = 0;
+  std::int64_t firstLow_ = kInt32Min;
+  std::int64_t firstHigh_ = kInt32Max;
 };
 
 }  // namespace cabguard
