@@ -90,5 +90,31 @@ TEST(SegmentLengths, RunningTotalFollowsEveryChange) {
   }
 }
 
+TEST(SegmentLengths, ClearedSumFollowsTheCodeAndEveryChangeOfTheList) {
+  // The signal clears (code mod 100) segments, none for a remainder not
+  // above 0; the count must follow the list as it grows and shrinks.
+  SegmentLengths list{120.5, 300.0, 400.0};
+  const struct {
+    std::int32_t code;
+    std::int32_t sum;
+  } asked[] = {{102, 420}, {102, 420}, {103, 820}, {-101, 0},
+               {199, 820}, {200, 0},   {5, 820},   {kInt32Min, 0}};
+  for (const auto& a : asked)
+    EXPECT_EQ(list.sumOfCleared(a.code), a.sum) << a.code;
+  EXPECT_EQ(list.sumOfCleared(5), 820);
+  list.push_back(500.0);
+  EXPECT_EQ(list.sumOfCleared(5), 1320) << "a segment joins";
+  list.popFront();
+  EXPECT_EQ(list.sumOfCleared(5), 1200) << "the current one is passed";
+  list.front() = 50.7;
+  EXPECT_EQ(list.sumOfCleared(5), 950) << "the current one shrinks";
+  list.assign(1, 7.0);
+  EXPECT_EQ(list.sumOfCleared(5), 7) << "a new list";
+  list = std::vector<double>{10.0, 20.0};
+  EXPECT_EQ(list.sumOfCleared(5), 30) << "a replaced list";
+  list = {};
+  EXPECT_EQ(list.sumOfCleared(5), 0) << "an empty list";
+}
+
 }  // namespace
 }  // namespace cabguard

@@ -11,8 +11,7 @@ namespace cabguard {
 
 inline std::int32_t clearedSegmentSum(const SegmentLengths& lengths,
                                       std::int32_t signalSegmentCode) {
-  const std::int32_t cleared = modInt32(signalSegmentCode, 100);
-  return cleared > 0 ? lengths.sumOfFirst(static_cast<std::size_t>(cleared)) : 0;
+  return lengths.sumOfCleared(signalSegmentCode);
 }
 
 }  // namespace cabguard

@@ -57,6 +57,7 @@ class SegmentLengths {
   }
   void push_back(double length) {
     lengths_.push_back(length);
+    clearedKnown_ = false;
     if (lengths_.size() > 1) count(length);
   }
   // The current segment is passed: the next one becomes current.
@@ -68,16 +69,16 @@ class SegmentLengths {
   // The sum of the first n lengths (all of them when n is larger).
   std::int32_t sumOfFirst(std::size_t n) const {
     if (n > lengths_.size()) n = lengths_.size();
-    if (n == 0) return 0;
-    const std::int32_t first = truncToInt32(lengths_[0]);
-    // Whole numbers add exactly, and no partial sum saturates: the running
-    // total is the sum.
-    if (first >= firstLow_ && first <= firstHigh_)
-      return static_cast<std::int32_t>(first + totals_[n - 1]);
-    std::int32_t sum = first;
-    for (std::size_t i = 1; i < n; ++i)
-      sum = truncToInt32(static_cast<double>(sum) + lengths_[i]);
-    return sum;
+    return sumOfFirstKnown(n);
+  }
+  // The sum of the first (segmentCode mod 100) lengths, none when that is
+  // not above 0: what a signal with this segment code clears. The count is
+  // kept for the last code asked while the list keeps its length, since
+  // the code changes far less often than it is asked (three times a frame
+  // in section mode).
+  std::int32_t sumOfCleared(std::int32_t segmentCode) const {
+    if (!clearedKnown_ || clearedCode_ != segmentCode) countCleared(segmentCode);
+    return sumOfFirstKnown(clearedCount_);
   }
 
   friend bool operator==(const SegmentLengths& a, const std::vector<double>& b) {
@@ -91,7 +92,30 @@ class SegmentLengths {
   // Whole numbers this large keep every partial sum exact in a double.
   static constexpr double kLargestWhole = 8589934592.0;  // 2^33
 
+  // The sum of the first n lengths, n at most the list's length.
+  std::int32_t sumOfFirstKnown(std::size_t n) const {
+    if (n == 0) return 0;
+    const std::int32_t first = truncToInt32(lengths_[0]);
+    // Whole numbers add exactly, and no partial sum saturates: the running
+    // total is the sum.
+    if (first >= firstLow_ && first <= firstHigh_)
+      return static_cast<std::int32_t>(first + totals_[n - 1]);
+    std::int32_t sum = first;
+    for (std::size_t i = 1; i < n; ++i)
+      sum = truncToInt32(static_cast<double>(sum) + lengths_[i]);
+    return sum;
+  }
+  void countCleared(std::int32_t segmentCode) const {
+    const std::int32_t cleared = modInt32(segmentCode, 100);
+    std::size_t n = cleared > 0 ? static_cast<std::size_t>(cleared) : 0;
+    if (n > lengths_.size()) n = lengths_.size();
+    clearedCode_ = segmentCode;
+    clearedCount_ = n;
+    clearedKnown_ = true;
+  }
+
   void recount() {
+    clearedKnown_ = false;
     whole_ = true;
     low_ = high_ = 0;
     // Keeps its capacity: passing a segment in a frame allocates nothing.
@@ -138,6 +162,11 @@ class SegmentLengths {
   std::int64_t high_ = 0;
   std::int64_t firstLow_ = kInt32Min;
   std::int64_t firstHigh_ = kInt32Max;
+  // The segment code last asked for and how many lengths it clears, while
+  // clearedKnown_ (until the list changes its length).
+  mutable bool clearedKnown_ = false;
+  mutable std::int32_t clearedCode_ = 0;
+  mutable std::size_t clearedCount_ = 0;
 };
 
 }  // namespace cabguard
