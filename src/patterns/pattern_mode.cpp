@@ -14,17 +14,29 @@ constexpr double kWarningLead = 50.0;
 constexpr double kWarningBelowTarget = 5.0;
 constexpr double kReleaseBelowCurve = 10.0;
 
-// clipDistance(x) in one instruction where the doubles are on the SSE unit
-// (the compiler forms it with a compare, a mask and an AND, or a branch):
-// MAXSD x, 0 gives x when x > 0 and its second operand, +0, otherwise, NaN
-// and -0 included. It compares under the same controls as the compare
-// (denormals-are-zero included), signals on the same operands, and returns x
-// unchanged when it picks it, so the figures are the same to the bit.
-inline double clipAhead(double x) {
+// +0 kept in a register for the whole update, where the doubles are on the
+// SSE unit: the compiler would otherwise form it anew for every slot's tests.
+inline double zeroInRegister() {
+  double zero = 0.0;
 #if defined(__SSE2_MATH__)
-  asm("maxsd %1, %0" : "+x"(x) : "x"(0.0));
+  asm("" : "+x"(zero));
+#endif
+  return zero;
+}
+
+// clipDistance(x), given zero = +0, in one instruction where the doubles are
+// on the SSE unit (the compiler forms it with a compare, a mask and an AND,
+// or a branch): MAXSD x, zero gives x when x > 0 and its second operand, +0,
+// otherwise, NaN and -0 included. It compares under the same controls as the
+// compare (denormals-are-zero included), signals on the same operands, and
+// returns x unchanged when it picks it, so the figures are the same to the
+// bit.
+inline double clipAhead(double x, double zero) {
+#if defined(__SSE2_MATH__)
+  asm("maxsd %1, %0" : "+x"(x) : "x"(zero));
   return x;
 #else
+  (void)zero;
   return clipDistance(x);
 #endif
 }
@@ -74,16 +86,17 @@ void updatePatternOf(Controller& c, double metresPerSecond, double d) {
   bool serviceOk = c.patternServiceOk[ch];
   bool warned = false;
   double releaseSpeed = c.patternReleaseSpeed[ch];
+  const double zero = zeroInRegister();
 
 #pragma GCC unroll 8
   for (int s = 0; s < kSlots; ++s) {
     double& distance = c.slotDistance[ch][s];
     distance -= d;
-    if (s != kLineSpeedSlot && c.slotLength[ch][s] < 0.0) continue;
+    if (s != kLineSpeedSlot && c.slotLength[ch][s] < zero) continue;
 
     double brake = 0.0;
     double warning = 0.0;
-    if (distance < 0.0) {
+    if (distance < zero) {
       // Running along the restriction: held at its target speed.
       c.slotLength[ch][s] -= d;
       brake = c.slotTargetSpeed[ch][s];
@@ -93,8 +106,8 @@ void updatePatternOf(Controller& c, double metresPerSecond, double d) {
           slotCurveFactors(factors, s, c.patternDeceleration, c.slotGradient[ch][s],
                            c.slotTargetSpeed[ch][s], kCurveMargin);
       const double ahead = distance - reaction;
-      brake = brakingCurveFromShare(f.targetShare, f.e, clipAhead(ahead));
-      warning = brakingCurveFromShare(f.targetShare, f.e, clipAhead(ahead - kWarningLead));
+      brake = brakingCurveFromShare(f.targetShare, f.e, clipAhead(ahead, zero));
+      warning = brakingCurveFromShare(f.targetShare, f.e, clipAhead(ahead - kWarningLead, zero));
     }
     c.slotBrakeCurve[ch][s] = brake;
     c.slotWarningCurve[ch][s] = warning;
