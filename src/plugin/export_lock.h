@@ -22,14 +22,14 @@ class ExportGuard {
 
 #else
 
-// POSIX: one word, 0 free, 1 held, 2 held with a caller possibly asleep on
-// it. The host's calls never overlap, so a call takes and gives the lock with
-// one atomic instruction each and sleeps or wakes only when another call
-// really runs at the same time. Constant-initialised: ready before the
-// library's load notification and before any call.
+// POSIX: one word, 0 free, 1 held. The host's calls never overlap, so a call
+// takes the lock with one atomic instruction and gives it back with a plain
+// release store. A caller that finds it held does not sleep on the word
+// (nobody would wake it): it yields until the word is free and takes it then.
+// Constant-initialised: ready before the library's load notification and
+// before any call.
 extern constinit std::atomic<int> exportLockWord;
 void waitForExportLock();
-void wakeExportLockWaiter();
 
 class ExportGuard {
  public:
@@ -40,9 +40,7 @@ class ExportGuard {
       waitForExportLock();
     }
   }
-  ~ExportGuard() {
-    if (exportLockWord.exchange(0, std::memory_order_release) == 2) wakeExportLockWaiter();
-  }
+  ~ExportGuard() { exportLockWord.store(0, std::memory_order_release); }
   ExportGuard(const ExportGuard&) = delete;
   ExportGuard& operator=(const ExportGuard&) = delete;
 };
