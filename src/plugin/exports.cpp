@@ -2,6 +2,8 @@
 // and forwards to the one Boundary instance.
 #include "plugin/exports.h"
 
+#include <atomic>
+
 #include "plugin/boundary.h"
 #include "plugin/export_lock.h"
 #include "plugin/platform.h"
@@ -9,12 +11,20 @@
 namespace cabguard {
 namespace {
 
-// Constructed at library load, before the platform's load notification. In
-// this file so that every export inlines the check that it is constructed
-// instead of calling out for it.
-inline Boundary& boundaryInstance() {
+// The one instance, once constructed (at library load, before the platform's
+// load notification). Every export reads this pointer inline; constructing
+// is a call of its own, so that the frame's path keeps no registers for it.
+constinit std::atomic<Boundary*> constructedBoundary{nullptr};
+
+[[gnu::cold, gnu::noinline]] Boundary& constructBoundary() {
   static Boundary boundary;
+  constructedBoundary.store(&boundary, std::memory_order_release);
   return boundary;
+}
+
+inline Boundary& boundaryInstance() {
+  Boundary* const boundary = constructedBoundary.load(std::memory_order_acquire);
+  return boundary != nullptr ? *boundary : constructBoundary();
 }
 
 }  // namespace
