@@ -487,7 +487,7 @@ inline void Controller::darkenCodeBrakeLamps() {
 
 inline void Controller::blankCodeDisplay() {
   lowSpeedLamp = 0;
-  codeLamps.fill(0);
+  codeLamps = {};
   codeSpeedDisplay = kCodeDisplayBlank;
 }
 

@@ -80,7 +80,7 @@ void Controller::countDownTimers() {
 }
 
 void Controller::updateCodeDisplay() {
-  codeLamps.fill(0);
+  codeLamps = {};
   codeSpeedDisplay = kCodeDisplayBlank;
   const std::int32_t previous = lowestCode;
   lowestCode = signalCode[0] < signalCode[1] ? signalCode[0] : signalCode[1];
