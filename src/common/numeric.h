@@ -37,20 +37,20 @@ inline std::int32_t truncToInt32(double x) {
   return x < 0.0 ? kInt32Min : kInt32Max;
 }
 
-// a + b, saturating at the int32 range.
+// a + b, saturating at the int32 range. The 32-bit sum with its overflow
+// flag is the same value as the 64-bit sum clamped: an overflow goes past the
+// limit on the side of b's sign.
 inline std::int32_t addSaturated(std::int32_t a, std::int32_t b) {
-  const std::int64_t sum = static_cast<std::int64_t>(a) + b;
-  if (sum < kInt32Min) return kInt32Min;
-  if (sum > kInt32Max) return kInt32Max;
-  return static_cast<std::int32_t>(sum);
+  std::int32_t sum = 0;
+  if (__builtin_add_overflow(a, b, &sum)) return b < 0 ? kInt32Min : kInt32Max;
+  return sum;
 }
 
-// a - b, saturating at the int32 range.
+// a - b, saturating at the int32 range, in the same way.
 inline std::int32_t subSaturated(std::int32_t a, std::int32_t b) {
-  const std::int64_t diff = static_cast<std::int64_t>(a) - b;
-  if (diff < kInt32Min) return kInt32Min;
-  if (diff > kInt32Max) return kInt32Max;
-  return static_cast<std::int32_t>(diff);
+  std::int32_t diff = 0;
+  if (__builtin_sub_overflow(a, b, &diff)) return b > 0 ? kInt32Min : kInt32Max;
+  return diff;
 }
 
 // a - b in 32-bit two's complement: the elapsed time between two readings of
