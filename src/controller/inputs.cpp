@@ -1,10 +1,33 @@
 // Inputs, and the combination of both channels into the brake permits: a
 // demand of the active mode counts when either channel raises it, and only
 // while that mode's equipment is switched in.
+#include <cstdint>
+#include <cstring>
+
 #include "controller/bells.h"
 #include "controller/controller.h"
 
 namespace cabguard {
+
+namespace {
+
+// A channel pair's two flags in one load: a bool is held as 0 or 1, so both
+// are set exactly when the two bytes read 0x0101, and either is set exactly
+// when they are not both 0.
+std::uint16_t bothFlags(const ChannelPair& flags) {
+  static_assert(sizeof(ChannelPair) == 2);
+  std::uint16_t bytes = 0;
+  std::memcpy(&bytes, flags.data(), sizeof bytes);
+  return bytes;
+}
+bool bothChannels(const ChannelPair& flags) {
+  return bothFlags(flags) == 0x0101;
+}
+bool eitherChannel(const ChannelPair& flags) {
+  return bothFlags(flags) != 0;
+}
+
+}  // namespace
 
 void Controller::readInputs() {
   frameSpeed = static_cast<double>(speed()) / 3.6;
@@ -30,12 +53,12 @@ void Controller::readInputs() {
 // Uses activeMode as the previous frame committed it, so a mode change acts
 // on the brake one frame later.
 void Controller::combineChannels() {
-  patternServiceOkAll = patternServiceOk[0] && patternServiceOk[1];
-  patternEmergencyOkAll = patternEmergencyOk[0] && patternEmergencyOk[1];
-  trackDataAny = (trackDataReceived[0] || trackDataReceived[1]) && patternOn;
-  patternReadyAny = patternReady[0] || patternReady[1];
-  codeServiceOkAll = codeServiceOk[0] && codeServiceOk[1];
-  codeEmergencyOkAll = codeEmergencyOk[0] && codeEmergencyOk[1];
+  patternServiceOkAll = bothChannels(patternServiceOk);
+  patternEmergencyOkAll = bothChannels(patternEmergencyOk);
+  trackDataAny = eitherChannel(trackDataReceived) && patternOn;
+  patternReadyAny = eitherChannel(patternReady);
+  codeServiceOkAll = bothChannels(codeServiceOk);
+  codeEmergencyOkAll = bothChannels(codeEmergencyOk);
 
   const bool codeModes = activeMode == kCodeMode || activeMode == kRestrictedMode;
   codeServicePermit = codeServiceOkAll || !modesOn || !codeModes;
@@ -59,12 +82,12 @@ void Controller::combineSectionFlags() {
     watchLamp(sectionEmergencyState, true, soundRequest[kSectionBell]);
     return;
   }
-  sectionB1Request = sectionB1Demand[0] || sectionB1Demand[1];
-  sectionB4Request = sectionB4Demand[0] || sectionB4Demand[1];
-  sectionB5Request = sectionB5Demand[0] || sectionB5Demand[1];
-  sectionB6Request = sectionB6Demand[0] || sectionB6Demand[1];
-  sectionEmergencyPermit = sectionEmergencyOk[0] && sectionEmergencyOk[1];
-  sectionB7Permit = sectionB7Ok[0] && sectionB7Ok[1];
+  sectionB1Request = eitherChannel(sectionB1Demand);
+  sectionB4Request = eitherChannel(sectionB4Demand);
+  sectionB5Request = eitherChannel(sectionB5Demand);
+  sectionB6Request = eitherChannel(sectionB6Demand);
+  sectionEmergencyPermit = bothChannels(sectionEmergencyOk);
+  sectionB7Permit = bothChannels(sectionB7Ok);
 
   // The mode-3 bell watches the combined brake state and the emergency permit.
   watchLamp(sectionBrakeLampState,
