@@ -51,9 +51,10 @@ void Boundary::initialize(const ProfileSource& source) {
   pending = PendingEntry{120, 0, 0};
 }
 
-// Flattened: the cycle's steps (built in this file's translation unit, see
-// src/CMakeLists.txt) are inlined into the frame instead of being a dozen
-// calls. Only calls go; every operation stays as written, in its order.
+// Flattened: the cycle's steps and the modes' updates (built in this file's
+// translation unit, see src/CMakeLists.txt) are inlined into the frame
+// instead of being calls. Only calls go; every operation stays as written,
+// in its order.
 [[gnu::flatten]] Handles Boundary::elapse(const VehicleState& state, std::int32_t* panel,
                                           std::int32_t* sound) {
   vehicleState = state;
