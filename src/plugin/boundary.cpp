@@ -57,13 +57,15 @@ void Boundary::initialize(const ProfileSource& source) {
 // in its order.
 [[gnu::flatten]] Handles Boundary::elapse(const VehicleState& state, std::int32_t* panel,
                                           std::int32_t* sound) {
-  vehicleState = state;
-  // A speed that is no number runs the frame on the last finite one and
-  // brakes at emergency: the protection cannot supervise what it cannot see.
+  // Of the host's record the Controller reads the speed alone, so only that
+  // is taken over. A speed that is no number runs the frame on the last
+  // finite one and brakes at emergency: the protection cannot supervise what
+  // it cannot see.
   const bool speedLost = !std::isfinite(state.speed);
   if (speedLost) {
     vehicleState.speed = lastFiniteSpeed;
   } else {
+    vehicleState.speed = state.speed;
     lastFiniteSpeed = state.speed;
   }
   // A clock that steps back passes no time, so no timer runs backwards.

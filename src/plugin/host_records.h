@@ -19,10 +19,10 @@ struct VehicleSpec {
 
 // Given by value to every Elapse. Speed and time are what the plug-in uses.
 struct VehicleState {
-  double location;         // copied, never read
+  double location;         // never read
   float speed;             // km/h, signed: negative when running backwards
   std::int32_t timeMs;     // host clock, milliseconds
-  std::int32_t others[6];  // copied, never read
+  std::int32_t others[6];  // never read
 };
 
 // Result of Elapse; the same layout holds the driver's positions.
