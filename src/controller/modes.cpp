@@ -90,12 +90,13 @@ void Controller::stepChannel(int ch) {
   // 4. Transitions, by the mode the channel had before its update. Every
   // test is made; the last one that holds decides.
   const bool codeValid = signalCodeValid[ch];
-  const bool codeGoes = (signalCode[ch] != 1 && codeValid) || selectCodeKey;
+  // Asked only in the modes that leave for mode 1 by the code.
+  auto codeGoes = [&] { return (signalCode[ch] != 1 && codeValid) || selectCodeKey; };
   const bool armTimeUp = timer(kSectionArmTime) > kArmTimeMs;
   std::int32_t next = mode;
   switch (mode) {
     case kPatternMode:
-      if (codeGoes) next = kCodeMode;
+      if (codeGoes()) next = kCodeMode;
       if (!codeValid && brakeApplied && selectRestrictedKey) next = kRestrictedMode;
       if (armTimeUp || selectSectionKey) next = kSectionMode;
       if (next != mode) leavePatternMode();
@@ -111,7 +112,7 @@ void Controller::stepChannel(int ch) {
       break;
     case kRestrictedMode:
       if (brakeApplied && selectPatternKey) next = kPatternMode;
-      if (codeGoes) next = kCodeMode;
+      if (codeGoes()) next = kCodeMode;
       if (armTimeUp || selectSectionKey) next = kSectionMode;
       break;
     case kSectionMode:
