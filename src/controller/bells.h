@@ -12,8 +12,11 @@ namespace cabguard {
 // bell (a soundRequest element) for this frame.
 inline void watchLamp(std::int32_t& watched, bool value, std::int32_t& bell) {
   const std::int32_t v = value ? 1 : 0;
-  if (v != watched) bell = kSoundStart;
-  watched = v;
+  // Stored only on a change: an equal store would change nothing.
+  if (v != watched) {
+    bell = kSoundStart;
+    watched = v;
+  }
 }
 
 }  // namespace cabguard
