@@ -135,7 +135,7 @@ const SectionPair* passSection(const SectionPair* next, const SectionPair* last)
 // and one covered whole exactly secNum: 0 / 200 and 200 / 200 are exact, and
 // so are their products with secNum.
 std::int32_t sectionBar(const Block& block, double steps, std::int32_t secNum) {
-  if ((block.start | block.end) == 0) return 0;
+  if (std::bit_cast<std::uint32_t>(block) == 0) return 0;
   if (block.start > 0)
     return truncToInt32(static_cast<double>(block.start) / 200.0 * steps + steps);
   if (block.end == 200) return secNum;
