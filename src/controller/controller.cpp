@@ -150,6 +150,7 @@ void Controller::reset() {
   signalSegmentCode = 0;
 
   frameDistance = 0.0;
+  frameLeadRun = 0.0;
 }
 
 }  // namespace cabguard

@@ -227,13 +227,18 @@ class Controller {
   // distances from the speed in metres per second: by themselves when called
   // alone (a beacon's call, a test), or given the cycle's frameSpeed and
   // frameDistance, which readInputs formed from the same values in the same
-  // way earlier in the same frame.
+  // way earlier in the same frame. Section mode takes the run of the
+  // authority limit in the last frame the same way, as frameLeadRun.
   void updatePattern(int ch);
   void updatePattern(int ch, double metresPerSecond, double d);
   void checkSignalCode(int ch);
   void checkRestrictedSpeed(int ch);
   void updateSection(int ch);
-  void updateSection(int ch, double metresPerSecond, double d);
+  void updateSection(int ch, double metresPerSecond, double d, double leadRun);
+  // How far the authority limit moves in a frame of frameMs at leadSpeed.
+  static double leadRunOf(std::int32_t leadSpeed, double frameMs) {
+    return static_cast<double>(leadSpeed) / 3.6 * frameMs / 1000.0;
+  }
 
   // [SECTION] Controller: between frames (keys, signals, beacons)
   void keyDown(std::int32_t key);
@@ -436,6 +441,8 @@ class Controller {
   // step.
   double frameDistance = 0.0;
   double frameSpeed = 0.0;
+  // Run of the authority limit in the last frame, metres, from leadSpeed.
+  double frameLeadRun = 0.0;
 
   // Scratch of the section sort, kept at its capacity so that a frame
   // allocates nothing once the lists have their size; and where the far

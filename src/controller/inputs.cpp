@@ -32,6 +32,7 @@ bool eitherChannel(const ChannelPair& flags) {
 void Controller::readInputs() {
   frameSpeed = static_cast<double>(speed()) / 3.6;
   frameDistance = frameSpeed * static_cast<double>(frameTime()) / 1000.0;
+  frameLeadRun = leadRunOf(leadSpeed, static_cast<double>(frameTime()));
 
   patternOn = !patternCutOutKey;
   modesOn = !modesCutOutKey;

@@ -76,7 +76,7 @@ void Controller::stepChannel(int ch) {
       break;
     case kSectionMode:
       if (modesOn) {
-        updateSection(ch, frameSpeed, frameDistance);
+        updateSection(ch, frameSpeed, frameDistance, frameLeadRun);
       } else {
         darkenSectionDisplays(kSectionDisplayBlank, 1);
         sectionDataValid[ch] = false;

@@ -25,11 +25,13 @@ struct ChosenEntry {
 
 void Controller::updateSection(int ch) {
   const double metresPerSecond = static_cast<double>(speed()) / 3.6;
-  updateSection(ch, metresPerSecond, metresPerSecond * static_cast<double>(frameTime()) / 1000.0);
+  const double frameMs = static_cast<double>(frameTime());
+  updateSection(ch, metresPerSecond, metresPerSecond * frameMs / 1000.0,
+                leadRunOf(leadSpeed, frameMs));
 }
 
-// d: the distance of the last frame, metres.
-void Controller::updateSection(int ch, double metresPerSecond, double d) {
+// d: the distance of the last frame, metres; leadRun: the authority limit's.
+void Controller::updateSection(int ch, double metresPerSecond, double d, double leadRun) {
   auto& target = entryTargetSpeed[ch];
   auto& dist = entryDistance[ch];
   auto& length = entryLength[ch];
@@ -38,13 +40,11 @@ void Controller::updateSection(int ch, double metresPerSecond, double d) {
   if (target.empty()) appendSectionEntry(*this, ch, 0.0, 0.0, 0.0, 20.0);
 
   const double v = static_cast<double>(speed());
-  const double frameMs = static_cast<double>(frameTime());
   // The notch-7 figure less a margin of 1 km/h/s.
   const double e7 = (decelerationB7 - 1.0) * 7.2;
 
   // 1. The authority limit moves away at leadSpeed.
-  const double authority =
-      static_cast<double>(leadSpeed) / 3.6 * frameMs / 1000.0 + (authorityDistance[ch] - d);
+  const double authority = leadRun + (authorityDistance[ch] - d);
   authorityDistance[ch] = authority;
 
   // 2. End of authority: the nearer of the authority limit and the end of the
