@@ -11,12 +11,10 @@
 #include <limits>
 #include <random>
 #include <vector>
-#if defined(__SSE2__)
-#include <xmmintrin.h>
-#endif
 
 #include "common/curve.h"
 #include "controller/controller.h"
+#include "float_environment.h"
 #include "patterns/section_curves.h"
 
 namespace cabguard {
@@ -25,48 +23,23 @@ namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// A rounding mode and, where the processor has them, flush-to-zero and
-// denormals-are-zero, set for the lifetime of the object.
-class FloatEnvironment {
- public:
-  FloatEnvironment(int rounding, bool flush) : rounding_(std::fegetround()) {
-#if defined(__SSE2__)
-    csr_ = _mm_getcsr();
-#endif
-    std::fesetround(rounding);
-#if defined(__SSE2__)
-    if (flush) _mm_setcsr(_mm_getcsr() | 0x8040U);  // FTZ and DAZ
-#else
-    (void)flush;
-#endif
-  }
-  ~FloatEnvironment() {
-#if defined(__SSE2__)
-    _mm_setcsr(csr_);
-#endif
-    std::fesetround(rounding_);
-  }
-  FloatEnvironment(const FloatEnvironment&) = delete;
-  FloatEnvironment& operator=(const FloatEnvironment&) = delete;
-
- private:
-  int rounding_;
-#if defined(__SSE2__)
-  unsigned csr_ = 0;
-#endif
-};
+constexpr unsigned kFlushAndDaz = test::kFlushToZero | test::kDenormalsAreZero;
 
 struct Environment {
   int rounding;
-  bool flush;
+  unsigned flush;
   const char* name;
 };
 
 const Environment kEnvironments[] = {
-    {FE_TONEAREST, false, "nearest"},     {FE_UPWARD, false, "upward"},
-    {FE_DOWNWARD, false, "downward"},     {FE_TOWARDZERO, false, "toward zero"},
-    {FE_TONEAREST, true, "nearest, FTZ"}, {FE_UPWARD, true, "upward, FTZ"},
-    {FE_DOWNWARD, true, "downward, FTZ"}, {FE_TOWARDZERO, true, "toward zero, FTZ"},
+    {FE_TONEAREST, 0, "nearest"},
+    {FE_UPWARD, 0, "upward"},
+    {FE_DOWNWARD, 0, "downward"},
+    {FE_TOWARDZERO, 0, "toward zero"},
+    {FE_TONEAREST, kFlushAndDaz, "nearest, FTZ"},
+    {FE_UPWARD, kFlushAndDaz, "upward, FTZ"},
+    {FE_DOWNWARD, kFlushAndDaz, "downward, FTZ"},
+    {FE_TOWARDZERO, kFlushAndDaz, "toward zero, FTZ"},
 };
 
 // Values across the whole double range, the edges of the bound's guards,
@@ -94,7 +67,7 @@ double ordinary(std::mt19937_64& rng, double lo, double hi) {
 TEST(CurveBound, NoCurveBeyondTheBoundUndercutsTheLowest) {
   std::mt19937_64 rng(20261218);
   for (const Environment& env : kEnvironments) {
-    const FloatEnvironment scope(env.rounding, env.flush);
+    const test::FloatEnvironment scope(env.rounding, env.flush);
     int pruned = 0;
     for (int n = 0; n < 200000; ++n) {
       const bool wild = n % 2 == 0;
@@ -161,7 +134,7 @@ TEST(CurveBound, BelowTheWarningCurveIsBelowNotches6To4) {
   std::mt19937_64 rng(20261219);
   Controller c;
   for (const Environment& env : kEnvironments) {
-    const FloatEnvironment scope(env.rounding, env.flush);
+    const test::FloatEnvironment scope(env.rounding, env.flush);
     int shortcuts = 0;
     for (int n = 0; n < 100000; ++n) {
       // Half of the runs with reaction times in the usual order, some of

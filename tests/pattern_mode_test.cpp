@@ -6,10 +6,8 @@
 #include <cmath>
 #include <limits>
 #include <vector>
-#if defined(__SSE2__)
-#include <xmmintrin.h>
-#endif
 
+#include "float_environment.h"
 #include "pattern_fixture.h"
 
 namespace cabguard::test {
@@ -304,34 +302,6 @@ TEST_F(PatternUpdate, CurvesFollowTheFrameRoundingModeDecelerationAndSlot) {
   EXPECT_EQ(c().slotBrakeCurve[1][1], brakeCurveNow(2.5, 20.0, 60.0, 1234.0));
 }
 
-// A rounding mode and the SSE flush controls (flush-to-zero 0x8000,
-// denormals-are-zero 0x0040), set for the lifetime of the object.
-class Controls {
- public:
-  Controls(int rounding, unsigned flush) {
-    std::fesetround(rounding);
-#if defined(__SSE2__)
-    csr_ = _mm_getcsr();
-    _mm_setcsr(csr_ | flush);
-#else
-    (void)flush;
-#endif
-  }
-  ~Controls() {
-#if defined(__SSE2__)
-    _mm_setcsr(csr_);
-#endif
-    std::fesetround(FE_TONEAREST);
-  }
-  Controls(const Controls&) = delete;
-  Controls& operator=(const Controls&) = delete;
-
- private:
-#if defined(__SSE2__)
-  unsigned csr_ = 0;
-#endif
-};
-
 // A braking distance that is not positive (no number, either zero, or a
 // denormal that the controls take as zero) counts as 0 m, under every
 // rounding mode and flush control; upward rounding tells a denormal distance
@@ -352,7 +322,7 @@ TEST_F(PatternUpdate, DistanceAheadThatIsNotPositiveCountsAsNone) {
         double expectedBrake = 0.0;
         double expectedWarning = 0.0;
         {
-          const Controls controls(rounding, flush);
+          const FloatEnvironment controls(rounding, flush);
           c().updatePattern(0, 1.0, 0.0);
           brake = c().slotBrakeCurve[0][1];
           warning = c().slotWarningCurve[0][1];
