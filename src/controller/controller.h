@@ -235,9 +235,11 @@ class Controller {
   void checkRestrictedSpeed(int ch);
   void updateSection(int ch);
   void updateSection(int ch, double metresPerSecond, double d, double leadRun);
-  // How far the authority limit moves in a frame of frameMs at leadSpeed.
-  static double leadRunOf(std::int32_t leadSpeed, double frameMs) {
-    return static_cast<double>(leadSpeed) / 3.6 * frameMs / 1000.0;
+  // A speed in km/h as metres per second, and the run at such a speed in a
+  // frame of frameMs: the one way the cycle and the modes form both.
+  static double metresPerSecondOf(double kmh) { return kmh / 3.6; }
+  static double runInFrame(double metresPerSecond, double frameMs) {
+    return metresPerSecond * frameMs / 1000.0;
   }
 
   // [SECTION] Controller: between frames (keys, signals, beacons)

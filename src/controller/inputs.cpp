@@ -30,9 +30,10 @@ bool eitherChannel(const ChannelPair& flags) {
 }  // namespace
 
 void Controller::readInputs() {
-  frameSpeed = static_cast<double>(speed()) / 3.6;
-  frameDistance = frameSpeed * static_cast<double>(frameTime()) / 1000.0;
-  frameLeadRun = leadRunOf(leadSpeed, static_cast<double>(frameTime()));
+  const double frameMs = static_cast<double>(frameTime());
+  frameSpeed = metresPerSecondOf(speed());
+  frameDistance = runInFrame(frameSpeed, frameMs);
+  frameLeadRun = runInFrame(metresPerSecondOf(leadSpeed), frameMs);
 
   patternOn = !patternCutOutKey;
   modesOn = !modesCutOutKey;

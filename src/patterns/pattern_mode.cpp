@@ -46,8 +46,8 @@ inline double clipAhead(double x, double zero) {
 void Controller::updatePattern(int ch) {
   // A call from a beacon between two frames advances the slots once more by
   // the same amount.
-  const double metresPerSecond = static_cast<double>(speed()) / 3.6;
-  updatePattern(ch, metresPerSecond, metresPerSecond * static_cast<double>(frameTime()) / 1000.0);
+  const double metresPerSecond = metresPerSecondOf(speed());
+  updatePattern(ch, metresPerSecond, runInFrame(metresPerSecond, static_cast<double>(frameTime())));
 }
 
 namespace {

@@ -24,10 +24,10 @@ struct ChosenEntry {
 }  // namespace
 
 void Controller::updateSection(int ch) {
-  const double metresPerSecond = static_cast<double>(speed()) / 3.6;
+  const double metresPerSecond = metresPerSecondOf(speed());
   const double frameMs = static_cast<double>(frameTime());
-  updateSection(ch, metresPerSecond, metresPerSecond * frameMs / 1000.0,
-                leadRunOf(leadSpeed, frameMs));
+  updateSection(ch, metresPerSecond, runInFrame(metresPerSecond, frameMs),
+                runInFrame(metresPerSecondOf(leadSpeed), frameMs));
 }
 
 // d: the distance of the last frame, metres; leadRun: the authority limit's.
