@@ -62,8 +62,11 @@ def trace(program, fn, mode, skip, tmp):
     with open(script, "w") as f:
         f.write(GDB_SCRIPT % {"fn": fn, "mode": mode, "skip": skip, "out": out,
                               "mode_index": MODE_INDEX})
-    subprocess.run(["gdb", "-q", "-batch", "-x", script, program], check=True,
+    subprocess.run(["gdb", "-q", "-batch", "-x", script, program],
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if not os.path.exists(out):
+        sys.exit(f"cycles.py: gdb stopped at no {fn} in {program}: "
+                 "is it cabguard_bench_instr from build-bench/bench?")
     with open(out) as f:
         lines = f.read().splitlines()
     # The model reads plain assembly: no symbol names or comments, and no
@@ -78,7 +81,10 @@ def trace(program, fn, mode, skip, tmp):
 
 def model_cycles(path, mcpu):
     result = subprocess.run(["llvm-mca", f"-mcpu={mcpu}", "-iterations=1", path],
-                            check=True, capture_output=True, text=True)
+                            capture_output=True, text=True)
+    if result.returncode != 0:
+        first = (result.stderr.strip().splitlines() or ["no message"])[0]
+        sys.exit(f"cycles.py: llvm-mca failed for -mcpu={mcpu}: {first}")
     match = re.search(r"Total Cycles:\s+(\d+)", result.stdout)
     if not match:
         sys.exit("llvm-mca printed no cycle count")
@@ -90,6 +96,9 @@ def main():
     parser.add_argument("program")
     parser.add_argument("--mcpu", default="znver3")
     args = parser.parse_args()
+    if not (os.path.isfile(args.program) and os.access(args.program, os.X_OK)):
+        sys.exit(f"cycles.py: {args.program} is not a program; "
+                 "scripts/bench.sh builds build-bench/bench/cabguard_bench_instr")
     for tool in ("gdb", "llvm-mca"):
         if shutil.which(tool) is None:
             sys.exit(f"cycles.py needs {tool} (Debian packages gdb and llvm)")
