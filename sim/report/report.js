@@ -163,18 +163,32 @@
     $('figures').appendChild(f);
   }
   $('summary').textContent = D.summary;
+  // Each file key by key as the plug-in read it, never the file's own text.
   for (const s of D.settings) {
-    if (s.text === null) {
+    if (!s.read) {
       const d = el('div', '', '');
       d.appendChild(el('b', '', s.name + ': '));
-      d.appendChild(el('span', 'muted', 'none given, the plug-in\u2019s defaults'));
+      const why = s.path === '' ? 'none given' : 'not read (' + s.path + ')';
+      d.appendChild(el('span', 'muted', why + ', the plug-in\u2019s defaults'));
       $('settings').appendChild(d);
       continue;
     }
     const d = el('details');
     d.open = true;
     d.appendChild(el('summary', '', s.name + '  (' + s.path + ')'));
-    d.appendChild(el('pre', '', s.text));
+    const table = el('table');
+    const head = el('tr');
+    for (const h of ['section', 'key', 'read', 'in use', 'line']) head.appendChild(el('th', '', h));
+    table.appendChild(head);
+    for (const k of s.settings) {
+      const row = el('tr');
+      const inFile = k.line > 0;
+      for (const v of [k.section, k.key, inFile ? k.text : '', k.value, inFile ? String(k.line) : 'default']) {
+        row.appendChild(el('td', '', v));
+      }
+      table.appendChild(row);
+    }
+    d.appendChild(table);
     $('settings').appendChild(d);
   }
   $('about').textContent =

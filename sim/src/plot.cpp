@@ -1,6 +1,7 @@
 // Running gnuplot on the plot's script (plot_script.cpp writes it).
 #include "plot.h"
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -15,13 +16,40 @@ bool gnuplotAvailable() {
   return !platform::findOnPath("gnuplot").empty();
 }
 
-std::string gnuplotQuoted(const std::string& text) {
-  std::string out = "'";
+std::string gnuplotQuoted(std::string_view text) {
+  // Double quotes, with every byte that could end the string or the command
+  // (a quote, a backslash, a line break or any other control character) and
+  // every byte gnuplot would substitute (a backquote runs a shell command even
+  // inside double quotes) written as an octal escape: gnuplot reads back the
+  // very bytes given, and the script's lines stay the script's.
+  std::string out = "\"";
   for (char c : text) {
-    out += c;
-    if (c == '\'') out += '\'';
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f || c == '"' || c == '\\' || c == '`' || c == '@' || c == '$') {
+      char escape[5];
+      std::snprintf(escape, sizeof escape, "\\%03o", byte);
+      out += escape;
+    } else {
+      out += c;
+    }
   }
-  return out + "'";
+  return out + "\"";
+}
+
+std::string displayText(std::string_view text, std::size_t maxChars) {
+  std::string out;
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const bool continuation = (byte & 0xC0) == 0x80;
+    if (!continuation && chars++ == maxChars) {
+      // Cut at a character's first byte, so no UTF-8 sequence is split.
+      out += "...";
+      return out;
+    }
+    out += byte < 0x20 || byte == 0x7f ? ' ' : text[i];
+  }
+  return out;
 }
 
 PlotOutcome drawPlot(const Scenario& scenario, const fs::path& trace, const PlotRun& run,

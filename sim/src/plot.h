@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "scenario.h"
 
@@ -27,8 +28,17 @@ std::string plotScript(const Scenario& scenario, const std::filesystem::path& tr
 
 bool gnuplotAvailable();
 
-// text as a gnuplot single-quoted string: a quote inside is written twice.
-std::string gnuplotQuoted(const std::string& text);
+// text as a gnuplot string that holds exactly its bytes, whatever they are,
+// and can neither end the command nor run another.
+std::string gnuplotQuoted(std::string_view text);
+
+// text as one line for the picture: control characters as blanks, at most
+// maxChars characters (UTF-8), a longer text cut and ended with "...".
+std::string displayText(std::string_view text, std::size_t maxChars);
+
+// The longest title and label the picture shows, in characters.
+constexpr std::size_t kTitleChars = 120;
+constexpr std::size_t kLabelChars = 40;
 
 enum class PlotStatus { Drawn, NoGnuplot, Failed };
 

@@ -61,7 +61,7 @@ Extent routeExtent(const Scenario& s, const PlotRun& run) {
 }
 
 std::string signalLabel(const Signal& sig) {
-  std::string label = sig.label.empty() ? "signal" : sig.label;
+  std::string label = sig.label.empty() ? "signal" : displayText(sig.label, kLabelChars);
   label += " (aspect " + std::to_string(sig.aspects.front().aspect);
   if (sig.aspects.size() > 1) label += " ...";
   return label + ")";
@@ -137,7 +137,7 @@ std::string plotScript(const Scenario& s, const fs::path& trace, const PlotRun& 
   }
   for (const Mark& m : s.route.marks) {
     markLines.push_back(m.position);
-    markers.push_back({m.position, m.label, kMarkColour});
+    markers.push_back({m.position, displayText(m.label, kLabelChars), kMarkColour});
   }
   const std::vector<Marker> beaconLabels = beaconMarkers(s, x, widthPx, beaconLines);
   markers.insert(markers.end(), beaconLabels.begin(), beaconLabels.end());
@@ -178,7 +178,7 @@ std::string plotScript(const Scenario& s, const fs::path& trace, const PlotRun& 
   }
   g << "EOD\n";
 
-  g << "set multiplot title " << gnuplotQuoted(s.name) << "\n"
+  g << "set multiplot title " << gnuplotQuoted(displayText(s.name, kTitleChars)) << "\n"
     << "set lmargin at screen " << kLeft << "\nset rmargin at screen " << kRight << "\n"
     << "set xrange [" << x.from << ":" << x.to << "]\n"
     << "set grid\nset key outside right top\n";

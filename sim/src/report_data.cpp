@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "beacon_codec.h"
-#include "settings/profile_file.h"
 
 namespace cabguard::sim {
 
@@ -38,18 +37,15 @@ void ReportRecorder::onRouteCall(const RouteCall& call) {
   report_.routeCalls.push_back(std::move(c));
 }
 
-DisplayScales readDisplayScales(const std::optional<std::string>& zemkaText) {
+DisplayScales displayScales(const SettingsReport& settings) {
   DisplayScales scales;
-  if (!zemkaText) return scales;
-  // The same lookup and integer reading as the plug-in's own, so the bars are
-  // drawn to the scale the plug-in computed them with.
-  const auto read = [&](const char* key, std::int32_t def) {
-    const ProfileLookup found = lookupProfileValue(*zemkaText, "Disp", key);
-    return found.found ? parseProfileInt(found.value, def) : def;
-  };
-  scales.sections = read("ZM_Sec_num", scales.sections);
-  scales.stopDistance = read("ZM_StpSec_num", scales.stopDistance);
-  scales.crossings = read("ZM_Crss_num", scales.crossings);
+  for (const SettingRow& r : settings.rows) {
+    if (r.file != "ZEMKA.ini" || r.section != "Disp") continue;
+    const auto value = static_cast<std::int32_t>(r.number);
+    if (r.key == "ZM_Sec_num") scales.sections = value;
+    if (r.key == "ZM_StpSec_num") scales.stopDistance = value;
+    if (r.key == "ZM_Crss_num") scales.crossings = value;
+  }
   return scales;
 }
 

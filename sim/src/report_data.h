@@ -13,6 +13,7 @@
 #include "common/protocol.h"
 #include "permitted_speed.h"
 #include "scenario.h"
+#include "settings_report.h"
 #include "simulation.h"
 
 namespace cabguard::sim {
@@ -66,10 +67,21 @@ struct ReportIntervention {
   std::string cause;  // empty when nothing says why
 };
 
+// One key as the plug-in read it. Only the keys it reads are shown, never
+// the file's text: a settings path may lead (by a link) to any file.
+struct ReportSetting {
+  std::string section;
+  std::string key;
+  std::string text;   // as read, cut to the plug-in's buffer; the default when missing
+  std::string value;  // the value the plug-in uses
+  int line = 0;       // where the key stands; 0: not in the file
+};
+
 struct ReportSettingsFile {
-  std::string name;                 // "ZEMKA.ini"
-  std::string path;                 // where it was read from; empty: none given
-  std::optional<std::string> text;  // its contents; none: the plug-in's defaults
+  std::string name;   // "ZEMKA.ini"
+  std::string path;   // where it was read from; empty: none given
+  bool read = false;  // the plug-in reads it; otherwise every key is its default
+  std::vector<ReportSetting> settings;
 };
 
 // The steps of the panel's bars per 200 m, of the stop-distance bar and of a
@@ -79,7 +91,8 @@ struct DisplayScales {
   std::int32_t stopDistance = 50;
   std::int32_t crossings = 50;
 };
-DisplayScales readDisplayScales(const std::optional<std::string>& zemkaText);
+// From the values the plug-in uses, as the settings report gives them.
+DisplayScales displayScales(const SettingsReport& settings);
 
 struct ReportData {
   std::string title;

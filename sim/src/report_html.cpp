@@ -413,13 +413,25 @@ std::string reportJson(const ReportData& r) {
     appendJsonString(out, s.name);
     out += ",\"path\":";
     appendJsonString(out, s.path);
-    out += ",\"text\":";
-    if (s.text) {
-      appendJsonString(out, *s.text);
-    } else {
-      out += "null";
+    out += ",\"read\":";
+    out += s.read ? "true" : "false";
+    out += ",\"settings\":[";
+    for (std::size_t k = 0; k < s.settings.size(); ++k) {
+      const ReportSetting& v = s.settings[k];
+      if (k > 0) out += ',';
+      out += "{\"section\":";
+      appendJsonString(out, v.section);
+      out += ",\"key\":";
+      appendJsonString(out, v.key);
+      out += ",\"text\":";
+      appendJsonString(out, v.text);
+      out += ",\"value\":";
+      appendJsonString(out, v.value);
+      out += ",\"line\":";
+      appendInt(out, v.line);
+      out += '}';
     }
-    out += '}';
+    out += "]}";
   }
   out += "],";
   appendKey(out, "scales");

@@ -3,37 +3,25 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <sstream>
 
 namespace cabguard::sim {
 namespace {
 
-// A settings file is shown as it is; one beyond this is cut, since no
-// sensible one comes near it.
-constexpr std::size_t kShownSettingsBytes = 256 * 1024;
-
-ReportSettingsFile settingsFile(const char* name, const std::optional<std::filesystem::path>& f) {
-  ReportSettingsFile s{name, {}, std::nullopt};
-  if (!f) return s;
-  s.path = f->string();
-  std::ifstream in(*f, std::ios::binary);
-  std::string text(kShownSettingsBytes + 1, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<std::size_t>(in.gcount()));
-  if (text.size() > kShownSettingsBytes) {
-    text.resize(kShownSettingsBytes);
-    text += "\n[... cut here]\n";
-  }
-  s.text = std::move(text);
-  return s;
-}
-
+// Each settings file as the plug-in reads it, key by key: the same reading
+// as cabguard-sim settings gives.
 void describeSettings(ReportData& report, const PluginSetup& setup) {
-  report.settings = {settingsFile("ZEMKA.ini", setup.zemka),
-                     settingsFile("TOVRIK.ini", setup.tovrik)};
-  report.scales = readDisplayScales(report.settings[0].text);
+  const SettingsReport read = inspectSettings(setup.zemka, setup.tovrik);
+  report.settings.clear();
+  for (const SettingsFileState& f : read.files) {
+    ReportSettingsFile shown{f.name, f.path ? f.path->string() : "", f.read, {}};
+    for (const SettingRow& r : read.rows) {
+      if (r.file == f.name) shown.settings.push_back({r.section, r.key, r.text, r.value, r.line});
+    }
+    report.settings.push_back(std::move(shown));
+  }
+  report.scales = displayScales(read);
 }
 
 void describeInterventions(ReportData& report, const Summary& summary) {

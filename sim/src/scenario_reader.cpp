@@ -335,28 +335,15 @@ void readScenarioObject(const Json& root, Scenario& s, Problems& problems) {
 
 ScenarioRead parseScenario(const std::string& text, const std::filesystem::path& file) {
   ScenarioRead result;
-  Json root;
-  try {
-    root = Json::parse(text);
-  } catch (const Json::parse_error& e) {
-    // Line and column of the byte where parsing stopped.
-    std::size_t line = 1, column = 1;
-    for (std::size_t i = 0; i + 1 < e.byte && i < text.size(); ++i) {
-      if (text[i] == '\n') {
-        ++line;
-        column = 1;
-      } else {
-        ++column;
-      }
-    }
-    std::string what = e.what();
-    const auto colon = what.find(": ", what.find("column"));
-    if (colon != std::string::npos) what = what.substr(colon + 2);
-    result.problems.push_back(
-        {"line " + std::to_string(line) + ", column " + std::to_string(column), what});
+  // Refused before a document is built: no JSON, a number out of range, or
+  // nesting too deep to build.
+  JsonScan scan = scanJson(text);
+  if (scan.error) {
+    result.problems.push_back(std::move(*scan.error));
     return result;
   }
-  result.warnings = duplicateKeys(text);
+  result.warnings = std::move(scan.duplicates);
+  Json root = Json::parse(text);
   Scenario s;
   s.file = file;
   readScenarioObject(root, s, result.problems);

@@ -96,15 +96,16 @@ std::string plotScript(const std::string& title, const std::vector<Vary>& varies
   g << "set terminal svg size 1000,600 dynamic noenhanced font 'sans,11' background '#ffffff'\n"
     << "set output " << gnuplotQuoted(svg.string()) << "\n"
     << "set datafile separator ','\n"
-    << "set title " << gnuplotQuoted(title) << "\n"
-    << "set xlabel " << gnuplotQuoted(varies.front().pointer) << "\n"
+    << "set title " << gnuplotQuoted(displayText(title, kTitleChars)) << "\n"
+    << "set xlabel " << gnuplotQuoted(displayText(varies.front().pointer, kTitleChars)) << "\n"
     << "set ylabel 'margin (m): ahead of the furthest point reached, below 0 passed'\n"
     << "set grid\nset key outside right top\nset xzeroaxis lt -1 lw 1.5\n";
   g << "plot ";
   for (std::size_t i = 0; i < margins.size(); ++i) {
     const int col = firstMargin + static_cast<int>(i);
     g << (i ? ", " : "") << gnuplotQuoted(csv.string()) << " skip 1 using 1:" << col
-      << " with linespoints pt 7 ps 0.6 title " << gnuplotQuoted(margins[i]);
+      << " with linespoints pt 7 ps 0.6 title "
+      << gnuplotQuoted(displayText(margins[i], kLabelChars));
   }
   // Failing combinations ringed in red.
   for (std::size_t i = 0; i < margins.size(); ++i) {

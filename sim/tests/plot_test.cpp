@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "permitted_speed.h"
@@ -148,6 +150,95 @@ TEST(PlotScript, StaysSmallWithAHundredThousandBeacons) {
   EXPECT_LE(count(script.substr(begin, end - begin), "\n"), 1000u);
   EXPECT_LE(count(script, "set label"), 1000u);
   EXPECT_LT(script.size(), 200000u);
+}
+
+// Texts a hostile scenario can carry into the script: each tries to end the
+// string and run a command of its own.
+std::vector<std::string> hostileTexts(const std::filesystem::path& flag) {
+  const std::string touch = "system \"touch " + flag.string() + "\"";
+  return {
+      "a\n" + touch,
+      "b\r\n" + touch + "\r\n#",
+      "c'\n" + touch + "\n'",
+      "d\"\n" + touch + "\n\"",
+      "e\\\n" + touch,
+      "f\\'\\\"\\\\",
+      "g`touch " + flag.string() + "`",
+      "h @x $y \t\x7f",
+  };
+}
+
+TEST(PlotScript, QuotedTextReachesGnuplotAsTheSameBytesAndRunsNothing) {
+  if (!gnuplotAvailable()) GTEST_SKIP() << "gnuplot is not installed";
+  test::ScratchDir dir;
+  const auto flag = dir.path() / "PWNED";
+  const std::vector<std::string> texts = hostileTexts(flag);
+  const auto printed = dir.path() / "printed";
+  std::string script = "set print " + gnuplotQuoted(printed.string()) + "\n";
+  std::string expected;
+  for (const std::string& t : texts) {
+    script += "print " + gnuplotQuoted(t) + "\n";
+    expected += t + "\n";
+  }
+  const PlotOutcome outcome = runGnuplot(script + "unset print\n", dir.path());
+  ASSERT_EQ(outcome.status, PlotStatus::Drawn) << outcome.message;
+  std::ifstream in(printed, std::ios::binary);
+  std::ostringstream got;
+  got << in.rdbuf();
+  EXPECT_EQ(got.str(), expected);
+  EXPECT_FALSE(std::filesystem::exists(flag));
+}
+
+TEST(PlotScript, AHostileScenarioDrawsItsPlotAndRunsNothing) {
+  if (!gnuplotAvailable()) GTEST_SKIP() << "gnuplot is not installed";
+  test::ScratchDir dir;
+  const auto flag = dir.path() / "PWNED";
+  const std::vector<std::string> texts = hostileTexts(flag);
+  Json doc = Json::parse(test::scenarioText("", R"("signals": [{"position": 500, "aspect": 0}],
+      "marks": [{"position": 100, "label": "m"}])"));
+  doc["name"] = texts[0];
+  doc["route"]["marks"][0]["label"] = texts[1];
+  doc["route"]["signals"][0]["label"] = texts[2];
+  const auto scenario = dir.write("s.json", doc.dump());
+  // The file names carry the attack too; a name holds no '/', so that one
+  // would touch a file in gnuplot's working folder, the test's.
+  const auto svg = dir.path() / "p'\nsystem \"touch PWNED\"\n'.svg";
+  const auto trace = dir.path() / "t\r\n#.csv";
+  const test::CliResult r = test::cli(
+      {"run", scenario.string(), "--trace", trace.string(), "--plot", svg.string(), "--quiet"});
+  EXPECT_EQ(r.status, kExitOk) << r.err;
+  EXPECT_TRUE(std::filesystem::exists(svg));
+  EXPECT_FALSE(std::filesystem::exists(flag));
+  EXPECT_FALSE(std::filesystem::exists("PWNED"));
+}
+
+TEST(PlotScript, TitlesAndLabelsAreOneShortLine) {
+  struct Case {
+    std::string text;
+    std::size_t maxChars;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"S1\r\nsouth", 40, "S1  south"},
+      {"abcdef", 6, "abcdef"},
+      {"abcdefg", 6, "abcdef..."},
+      // Cut between characters, never inside one (each of these is two bytes).
+      {"\xC3\xA9\xC3\xA9\xC3\xA9", 2, "\xC3\xA9\xC3\xA9..."},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(displayText(c.text, c.maxChars), c.shown) << c.text;
+
+  // A 30 MB scenario name, mark label and signal label give a script of the
+  // usual size: the picture shows a title and labels it can draw.
+  Scenario s = scenarioWith(R"("signals": [{"position": 500, "aspect": 0}],
+      "marks": [{"position": 100, "label": "m"}])");
+  const std::string huge(30u << 20, 'n');
+  s.name = huge;
+  s.route.marks[0].label = huge;
+  s.route.signals[0].label = huge;
+  const std::string script = plotScript(s, "t.csv", {1000, 0.0, 100.0, 60.0}, "p.svg");
+  EXPECT_LT(script.size(), 20000u);
+  EXPECT_NE(script.find("\"" + std::string(kTitleChars, 'n') + "...\""), std::string::npos);
 }
 
 }  // namespace

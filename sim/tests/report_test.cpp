@@ -150,8 +150,8 @@ TEST(ReportHtml, ThePageCarriesItsLibraryAndData) {
   ReportData report;
   report.title = "S1 </title> & more";
   report.summary = "</script>";
-  report.settings = {{"ZEMKA.ini", "/x/ZEMKA.ini", std::string("[Disp]\nZM_Sec_num=10\n")},
-                     {"TOVRIK.ini", "", std::nullopt}};
+  report.settings = {{"ZEMKA.ini", "/x/ZEMKA.ini", true, {{"Disp", "ZM_Sec_num", "10", "10", 2}}},
+                     {"TOVRIK.ini", "", false, {}}};
   const std::string page = reportHtml(report);
   for (const char* marker : {"<!--cabguard:", "/*cabguard:"}) {
     EXPECT_EQ(page.find(marker), std::string::npos) << marker;
@@ -167,8 +167,10 @@ TEST(ReportHtml, ThePageCarriesItsLibraryAndData) {
   const std::size_t end = page.find("</script>", at);
   const json j = json::parse(page.substr(at + open.size(), end - at - open.size()));
   EXPECT_EQ(j["summary"], "</script>");
-  EXPECT_EQ(j["settings"][0]["text"], "[Disp]\nZM_Sec_num=10\n");
-  EXPECT_TRUE(j["settings"][1]["text"].is_null());
+  EXPECT_EQ(j["settings"][0]["settings"][0],
+            json::parse(R"({"section": "Disp", "key": "ZM_Sec_num", "text": "10", "value": "10",
+                            "line": 2})"));
+  EXPECT_EQ(j["settings"][1]["read"], false);
 }
 
 TEST(ReportData, DisplayScalesAreReadAsThePluginReadsThem) {
@@ -184,11 +186,43 @@ TEST(ReportData, DisplayScalesAreReadAsThePluginReadsThem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.zemka.value_or("(none)"));
-    const DisplayScales s = readDisplayScales(c.zemka);
+    test::ScratchDir dir;
+    std::optional<std::filesystem::path> file;
+    if (c.zemka) file = dir.write("ZEMKA.ini", *c.zemka);
+    const DisplayScales s = displayScales(inspectSettings(file, std::nullopt));
     EXPECT_EQ(s.sections, c.sections);
     EXPECT_EQ(s.stopDistance, c.stopDistance);
     EXPECT_EQ(s.crossings, c.crossings);
   }
+}
+
+// A settings path may lead anywhere by a link; the page shows the keys the
+// plug-in read from it, and nothing else of the file.
+TEST(ReportRun, SettingsShowOnlyTheKeysThePluginRead) {
+  test::ScratchDir dir;
+  const auto scenario = dir.write("s.json", test::scenarioText());
+  const auto other =
+      dir.write("private.txt", "user password=hunter2\n[Disp]\nZM_Sec_num=10\nsecret=hunter3\n");
+  std::filesystem::create_symlink(other, dir.path() / "ZEMKA.ini");
+  const auto page = dir.path() / "r.html";
+  const test::CliResult r =
+      test::cli({"run", scenario.string(), "--zemka", (dir.path() / "ZEMKA.ini").string(),
+                 "--report", page.string(), "--quiet"});
+  ASSERT_EQ(r.status, kExitOk) << r.err;
+  std::ifstream in(page);
+  const std::string text{std::istreambuf_iterator<char>(in), {}};
+  EXPECT_EQ(text.find("hunter"), std::string::npos);
+  const json j = test::reportDataOf(text);
+  ASSERT_EQ(j["settings"][0]["read"], true);
+  bool shown = false;
+  for (const json& k : j["settings"][0]["settings"]) {
+    if (k["key"] != "ZM_Sec_num") continue;
+    shown = true;
+    EXPECT_EQ(k, json::parse(R"({"section": "Disp", "key": "ZM_Sec_num", "text": "10",
+                                 "value": "10", "line": 3})"));
+  }
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(j["scales"]["sections"], 10);
 }
 
 TEST(ReportRun, ARunWritesItsReportWhereAsked) {

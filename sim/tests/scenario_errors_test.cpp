@@ -22,6 +22,13 @@ std::vector<BadScenario> badScenarios() {
   return {
       {"syntax error", "{\"vehicle\": {\n  \"brake_notches\": 8,,\n}}", "line 2, column 22",
        "syntax error"},
+      {"number beyond a double",
+       scenarioText("", R"("beacons": [{"position": 10, "type": 6, "limit": 1e400, "at": 5}])"),
+       "line 3, column 60", "number overflow parsing '1e400': the number is too large"},
+      // 10^5 brackets: refused at the first one too deep, before any
+      // document is built.
+      {"nested too deep", std::string(100000, '['), "line 1, column 101",
+       "arrays and objects nest deeper than 100 levels"},
       {"not an object", "[1, 2]", "/", "expected an object, found an array"},
       {"unknown top-level key", scenarioText("", "", "", "", "\"colour\": 1,"), "/colour",
        "unknown key \"colour\""},
@@ -92,6 +99,18 @@ TEST(ScenarioErrors, EachBadScenarioGivesOneClearErrorAndExitTwo) {
     EXPECT_NE(first.find(": " + c.place + ": "), std::string::npos) << c.what << ": " << first;
     EXPECT_NE(first.find(c.problem), std::string::npos) << c.what << ": " << first;
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"bad.json"}) << c.what;
+  }
+}
+
+TEST(ScenarioErrors, ValidateRefusesTextThatCannotBeADocument) {
+  for (const BadScenario& c : badScenarios()) {
+    if (c.place.rfind("line ", 0) != 0) continue;
+    test::ScratchDir dir;
+    const auto file = dir.write("bad.json", c.text);
+    const auto result = test::cli({"validate", file.string()});
+    EXPECT_EQ(result.status, 1) << c.what;  // validate exits with its count of problems
+    EXPECT_NE(result.out.find(": " + c.place + ": " + c.problem), std::string::npos)
+        << c.what << ": " << result.out << result.err;
   }
 }
 
