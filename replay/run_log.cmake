@@ -74,10 +74,10 @@ if(WIN_BUILD_DIR)
   file(COPY "${win_plugin}" ${settings} DESTINATION "${WORK}/win")
   # The Windows program reads the log from standard input, the Linux one from
   # the file, so that both ways are used. Z: is the root of the Unix tree.
+  set(wine ${CMAKE_COMMAND} -E env "CABGUARD_WINEPREFIX=${WIN_BUILD_DIR}/wineprefix" bash
+           "${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run.sh")
   execute_process(
-    COMMAND ${CMAKE_COMMAND} -E env "WINEPREFIX=${WIN_BUILD_DIR}/wineprefix" WINEDEBUG=-all
-            "WINEDLLOVERRIDES=mscoree,mshtml=" --unset=DISPLAY
-            wine "${win_replay}" "Z:${WORK}/win"
+    COMMAND ${wine} "${win_replay}" "Z:${WORK}/win"
     INPUT_FILE "${LOG}" OUTPUT_FILE "${WORK}/win.out" ERROR_VARIABLE win_err
     RESULT_VARIABLE win_rc)
   if(NOT win_rc EQUAL linux_rc)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine, headless, in the Wine prefix of the build
 # folder (the working directory's build, or $CABGUARD_WINEPREFIX). Never
-# offers to install Mono or Gecko. Used as the cross build's test emulator.
+# offers to install Mono or Gecko. Used as the cross build's test emulator and
+# by every test that runs a Windows program.
 #   wine-run.sh --warm <build-dir>   create/update the prefix and wait
 #   wine-run.sh <program.exe> [args...]
 set -euo pipefail
@@ -33,4 +34,14 @@ if [[ -z "${CABGUARD_WINEPREFIX:-}" ]]; then
 fi
 export WINEPREFIX="$CABGUARD_WINEPREFIX"
 mkdir -p "$WINEPREFIX"
-exec wine "$program" "$@"
+# Wine's background processes (the server, services) inherit the program's
+# output handles and keep them open until the server exits, seconds later: a
+# caller reading a pipe would wait for them. So the program writes to files,
+# and this script copies them to its own output once the program has ended.
+out="$(mktemp "${TMPDIR:-/tmp}/cabguard-wine-XXXXXX")"
+trap 'rm -f "$out" "$out.err"' EXIT
+status=0
+wine "$program" "$@" >"$out" 2>"$out.err" || status=$?
+cat "$out"
+cat "$out.err" >&2
+exit "$status"

@@ -58,8 +58,8 @@ same("${WORK}/direct.out" "${WORK}/replayed.out" "the recorded log replayed")
 check_agrees("${REPLAY}" "${WORK}/direct" "${linux_log}")
 
 if(WIN_BUILD_DIR)
-  set(wine ${CMAKE_COMMAND} -E env "WINEPREFIX=${WIN_BUILD_DIR}/wineprefix" WINEDEBUG=-all
-           "WINEDLLOVERRIDES=mscoree,mshtml=" --unset=DISPLAY wine)
+  set(wine ${CMAKE_COMMAND} -E env "CABGUARD_WINEPREFIX=${WIN_BUILD_DIR}/wineprefix" bash
+           "${CMAKE_CURRENT_LIST_DIR}/../../scripts/wine-run.sh")
   set(win_replay "${WIN_BUILD_DIR}/replay/cabguard-replay.exe")
   file(MAKE_DIRECTORY "${WORK}/win-direct" "${WORK}/win")
   file(COPY "${WIN_BUILD_DIR}/src/cabguard.dll" ${settings} DESTINATION "${WORK}/win-direct")
