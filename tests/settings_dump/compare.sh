@@ -10,20 +10,19 @@ linux_dump="$1"
 win_dump="$2"
 cases_dir="$3"
 gen_dir="$4"
-export WINEPREFIX="$5"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES='mscoree,mshtml='
-unset DISPLAY
+export CABGUARD_WINEPREFIX="$5"
+wine_run="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../scripts" && pwd)/wine-run.sh"
 
 [[ -f "$win_dump" ]] || { echo "no Windows dump at $win_dump (build the Windows cross build first)" >&2; exit 1; }
 
 # Bytes from a fixed linear congruential sequence, so the "binary" case is the
 # same on every run.
 junk() {
-  local n="$1" seed="$2" i out=""
+  local n="$1" seed="$2" i byte out=""
   for ((i = 0; i < n; i++)); do
     seed=$(((seed * 1103515245 + 12345) % 2147483648))
-    out+=$(printf '\\x%02x' $(((seed >> 16) % 256)))
+    printf -v byte '\\x%02x' $(((seed >> 16) % 256))
+    out+=$byte
   done
   printf '%b' "$out"
 }
@@ -55,7 +54,8 @@ mkdir -p "$gen_dir/long_lines" "$gen_dir/binary" "$gen_dir/large_file"
   junk 3000 19
 } >"$gen_dir/binary/TOVRIK.ini"
 {
-  for ((i = 0; i < 2000; i++)); do printf '[S%d]\n' "$i"; repeat z 500; printf '=1\n'; done
+  key="$(repeat z 500)"
+  for ((i = 0; i < 2000; i++)); do printf '[S%d]\n%s=1\n' "$i" "$key"; done
   printf '[SetSpec]\nMaxSpd=64\n[Disp]\nZM_Crss_num=9\n'
 } >"$gen_dir/large_file/ZEMKA.ini"
 
@@ -71,7 +71,7 @@ done
 linux_out="$gen_dir/linux.txt"
 win_out="$gen_dir/windows.txt"
 "$linux_dump" "${linux_args[@]}" >"$linux_out"
-wine "$win_dump" "${win_args[@]}" | tr -d '\r' >"$win_out"
+bash "$wine_run" "$win_dump" "${win_args[@]}" | tr -d '\r' >"$win_out"
 
 if diff -u --label linux "$linux_out" --label windows "$win_out"; then
   echo "$(grep -c '^== ' "$linux_out") cases read alike by both builds"
