@@ -3,6 +3,7 @@
 #   SIM, REPLAY, PLUGIN  the Linux emulator, replayer and libcabguard.so
 #   SCENARIO             the scenario to record; its settings files lie beside it
 #   WORK                 a scratch folder of this test's own
+#   PYTHON               Python 3, which edits the recording
 #   WIN_BUILD_DIR        set: also check the recording with the Windows
 #                        replayer and cabguard.dll of that cross build under Wine
 # The recording checks to 0 differences; a brake and a panel element planted
@@ -35,32 +36,16 @@ endfunction()
 check("${WORK}/drive.log" 0 "drive.log: the replay agrees with the recording: [1-9][0-9]* frames")
 
 # Plants a change into the results line of frame FRAME (counted from 1) and
-# expects it found there, with the log line of that frame's Elapse.
-file(STRINGS "${WORK}/drive.log" lines)
+# expects it found there, with the log line of that frame's Elapse. The log
+# has some 25,000 lines: plant.py edits it, which CMake's script does slowly.
 function(plant name frame from to expect)
-  set(out_lines)
-  set(n 0)
-  set(f 0)
-  set(elapse_line 0)
-  foreach(line IN LISTS lines)
-    math(EXPR n "${n} + 1")
-    if(line MATCHES "^Elapse ")
-      math(EXPR f "${f} + 1")
-      set(elapse_line ${n})
-      set(at ${n})
-    endif()
-    if(f EQUAL frame AND line MATCHES "^#= E ")
-      string(REGEX REPLACE "${from}" "${to}" changed "${line}")
-      if(changed STREQUAL line)
-        message(FATAL_ERROR "${name}: '${from}' not in the results of frame ${frame}: ${line}")
-      endif()
-      set(line "${changed}")
-      set(planted_at ${at})
-    endif()
-    list(APPEND out_lines "${line}")
-  endforeach()
-  list(JOIN out_lines "\n" text)
-  file(WRITE "${WORK}/${name}.log" "${text}\n")
+  execute_process(COMMAND "${PYTHON}" "${CMAKE_CURRENT_LIST_DIR}/plant.py" "${WORK}/drive.log"
+                          "${WORK}/${name}.log" ${frame} "${from}" "${to}"
+                  OUTPUT_VARIABLE planted_at ERROR_VARIABLE err RESULT_VARIABLE rc
+                  OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${name}: ${err}")
+  endif()
   check("${WORK}/${name}.log" 1
         "${name}.log:${planted_at}: frame ${frame} differs from the recording:\n  ${expect}\n$")
 endfunction()
@@ -68,9 +53,11 @@ plant(brake 100 "^#= E ([0-9]+)" "#= E 9\\1" "brake: recorded 9[0-9]+, replayed 
 plant(panel 120 "^(#= E [-0-9 ]+) \\|" "\\1 | 3=777" "panel\\[3\\]: recorded 777, replayed [-0-9]+")
 
 # Without results lines, or with one that cannot be read.
-file(STRINGS "${WORK}/drive.log" calls REGEX "^[^#]")
-list(JOIN calls "\n" text)
-file(WRITE "${WORK}/plain.log" "${text}\n")
+execute_process(COMMAND "${PYTHON}" "${CMAKE_CURRENT_LIST_DIR}/plant.py" "${WORK}/drive.log"
+                        "${WORK}/plain.log" --calls RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "plain.log: ${err}")
+endif()
 check("${WORK}/plain.log" 2 "plain.log: no results lines to check against")
 file(WRITE "${WORK}/malformed.log" "Load\nGetPluginVersion\n#= V\n")
 check("${WORK}/malformed.log" 2 "malformed.log:3: results line is neither")
@@ -81,10 +68,10 @@ if(WIN_BUILD_DIR)
   set(win_replay "${WIN_BUILD_DIR}/replay/cabguard-replay.exe")
   file(MAKE_DIRECTORY "${WORK}/win")
   file(COPY "${WIN_BUILD_DIR}/src/cabguard.dll" ${settings} DESTINATION "${WORK}/win")
+  set(wine ${CMAKE_COMMAND} -E env "CABGUARD_WINEPREFIX=${WIN_BUILD_DIR}/wineprefix" bash
+           "${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run.sh")
   execute_process(
-    COMMAND ${CMAKE_COMMAND} -E env "WINEPREFIX=${WIN_BUILD_DIR}/wineprefix" WINEDEBUG=-all
-            "WINEDLLOVERRIDES=mscoree,mshtml=" --unset=DISPLAY
-            wine "${win_replay}" --check "Z:${WORK}/win" "Z:${WORK}/drive.log"
+    COMMAND ${wine} "${win_replay}" --check "Z:${WORK}/win" "Z:${WORK}/drive.log"
     OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0 OR NOT out MATCHES "the replay agrees with the recording")
     message(FATAL_ERROR "Windows --check: exit status ${rc}\n${out}${err}")

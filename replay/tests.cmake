@@ -67,12 +67,13 @@ add_replay_cli_test(library_missing 2 "cannot load .*no-such.so" --library ${log
 
 # --check on a drive the emulator records, on this build and, with a cross
 # build, on the Windows one.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
 add_test(NAME replay.check
          COMMAND ${CMAKE_COMMAND} -DSIM=$<TARGET_FILE:cabguard-sim>
                  -DREPLAY=$<TARGET_FILE:cabguard-replay> -DPLUGIN=$<TARGET_FILE:cabguard>
                  -DSCENARIO=${PROJECT_SOURCE_DIR}/sim/examples/pattern_stop/pattern_stop.json
                  -DWORK=${CMAKE_CURRENT_BINARY_DIR}/work/check
-                 -DWIN_BUILD_DIR=${CABGUARD_WIN_BUILD_DIR}
+                 -DWIN_BUILD_DIR=${CABGUARD_WIN_BUILD_DIR} -DPYTHON=${Python3_EXECUTABLE}
                  -P ${CMAKE_CURRENT_SOURCE_DIR}/check_log.cmake)
 if(CABGUARD_WIN_BUILD_DIR)
   set_tests_properties(replay.check PROPERTIES RESOURCE_LOCK cabguard_wineprefix)
