@@ -20,14 +20,15 @@ SECONDS=0
 
 failures=()
 step() {
-  local name="$1"
+  local name="$1" start=$SECONDS
   shift
   echo "== $name"
   if ! "$@"; then
-    echo "== $name: FAILED"
+    echo "== $name: FAILED after $((SECONDS - start)) s"
     failures+=("$name")
     return 1
   fi
+  echo "== $name: done in $((SECONDS - start)) s"
 }
 
 configure_build() {
