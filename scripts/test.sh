@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs every test of cabguard: the Windows cross build under Wine, the Linux
 # build (with the Linux-vs-Windows comparisons), the release packages made
-# from those two builds, and the Linux build under AddressSanitizer and
-# UndefinedBehaviorSanitizer. Installs what is missing
-# first. Exits non-zero when anything fails.
+# from those two builds, the instruction budgets of the per-frame path
+# (scripts/bench.sh --check on the Linux build, where valgrind is installed),
+# and the Linux build under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what is missing first. Exits non-zero when anything fails.
 #
 # Build folders (relative to the repository): build-win, build, build-san;
 # CABGUARD_WIN_BUILD, CABGUARD_LINUX_BUILD and CABGUARD_SAN_BUILD choose others;
@@ -55,12 +56,21 @@ if step "windows: configure and build" configure_build "$win" \
     step "windows: tests under Wine" run_tests "$win"
 fi
 
+linux_built=0
 if step "linux: configure and build" configure_build "$linux" -DCABGUARD_WIN_BUILD_DIR="$win"; then
+  linux_built=1
   step "linux: tests" run_tests "$linux"
 fi
 
 if ((${#failures[@]} == 0)); then
   step "packages: build, unpack and check" bash tests/package/check_packages.sh "$win" "$linux"
+fi
+
+if ! command -v valgrind >/dev/null; then
+  echo "== benchmarks: instruction budgets skipped (no valgrind)"
+elif ((linux_built)); then
+  step "benchmarks: instruction budgets" \
+    env CABGUARD_JOBS="$jobs" CABGUARD_BENCH_BUILD="$linux" sh scripts/bench.sh --check
 fi
 
 if step "sanitizers: configure and build" configure_build "$san" -DCABGUARD_SANITIZE=ON; then
@@ -71,4 +81,4 @@ if ((${#failures[@]} > 0)); then
   echo "test.sh: FAILED after ${SECONDS}s: ${failures[*]}"
   exit 1
 fi
-echo "test.sh: all tests passed (Windows under Wine, Linux, packages, sanitizers) in ${SECONDS}s"
+echo "test.sh: all tests passed (Windows under Wine, Linux, packages, instruction budgets, sanitizers) in ${SECONDS}s"
