@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "common/protocol.h"
+#include "track/beacons.h"
 
 namespace cabguard::sim {
 namespace {
@@ -13,6 +14,11 @@ constexpr std::int64_t kI32Min = std::numeric_limits<std::int32_t>::min();
 constexpr std::int64_t kI32Max = std::numeric_limits<std::int32_t>::max();
 // A 5007 value q travels as q x 10 + sub-code.
 constexpr std::int64_t kStepValueMax = (kI32Max - 3) / 10;
+// A restriction's start and length share the packed entry with its speed:
+// from 10000 m on they carry into the field above.
+constexpr std::int64_t kEntryFieldMax = 9999;
+// The pending speed a 5007 start or length is read against: Initialize's.
+constexpr std::int32_t kPendingSpeed = 120;
 
 WordField field(std::string name, std::int64_t min, std::int64_t max, std::int64_t step,
                 bool required, std::string help) {
@@ -66,9 +72,11 @@ std::vector<BeaconKind> makeKinds() {
   kinds.push_back(
       {kBeaconRestrictionStep,
        "section restriction, one value per beacon, committed by the last",
-       {field("speed", 0, kStepValueMax, 1, false, "restriction speed, km/h (sub-code 1)"),
-        field("start", 0, kStepValueMax, 1, false, "metres to its start (sub-code 2)"),
-        field("length", 0, kStepValueMax, 1, false, "metres of its length (sub-code 3)"),
+       {field("speed", 0, kStepValueMax, 1, false,
+              "restriction speed, km/h (sub-code 1; above ZEMKA.ini MaxSpd the plug-in uses "
+              "MaxSpd)"),
+        field("start", 0, kEntryFieldMax, 1, false, "metres to its start (sub-code 2)"),
+        field("length", 0, kEntryFieldMax, 1, false, "metres of its length (sub-code 3)"),
         flag("commit", "commit the restriction built so far (sub-code 0, train moving)")},
        true});
   kinds.push_back({kBeaconCrossing,
@@ -107,18 +115,130 @@ std::string rangeText(const WordField& f) {
   return text;
 }
 
-std::int32_t truncToInt(float x) {
-  if (!(x > -2147483648.0f && x < 2147483648.0f)) return 0;  // NaN and out of range
-  return static_cast<std::int32_t>(x);
-}
-
-bool proceedAspect(std::int32_t aspect) {
-  return aspect != 0 && aspect < 10;
-}
-
 std::int64_t get(const FieldValues& v, const char* name) {
   const auto it = v.find(name);
   return it == v.end() ? 0 : it->second;
+}
+
+bool isStop(std::int32_t type) {
+  return type == kBeaconStopSignal || type == kBeaconStopSignalNear ||
+         type == kBeaconStopSignalNearB;
+}
+bool isRestriction(std::int32_t type) {
+  return type == kBeaconRestriction1 || type == kBeaconRestriction3 ||
+         type == kBeaconRestriction2 || type == kBeaconRestriction4 || type == kBeaconLineSpeed;
+}
+bool isPacked(std::int32_t type) {
+  return type == kBeaconPacked1 || type == kBeaconPacked3 || type == kBeaconPacked2 ||
+         type == kBeaconPacked4;
+}
+
+// The pattern records the plug-in makes of the beacon.
+PatternRecords records(std::int32_t type, std::int32_t aspect, float distance, std::int32_t word) {
+  BeaconData b{};
+  b.type = type;
+  b.aspect = aspect;
+  b.distance = distance;
+  b.data = word;
+  return decodePatternBeacon(b);
+}
+
+// The word the fields give, unchecked; none when it does not fit in 32 bits.
+std::optional<std::int32_t> rawWord(std::int32_t type, const FieldValues& fields) {
+  std::int64_t word = 0;
+  switch (type) {
+    case kBeaconStopSignal:
+    case kBeaconStopSignalNear:
+    case kBeaconStopSignalNearB:
+      word = (get(fields, "release") != 0 ? 10 : 0) + get(fields, "gradient") / 5;
+      break;
+    case kBeaconRestriction1:
+    case kBeaconRestriction3:
+    case kBeaconRestriction2:
+    case kBeaconRestriction4:
+    case kBeaconLineSpeed:
+      word = get(fields, "at") * 1000 + get(fields, "limit");
+      break;
+    case kBeaconPacked1:
+    case kBeaconPacked3:
+    case kBeaconPacked2:
+    case kBeaconPacked4: {
+      const auto part = [&](const char* name, std::int64_t unit) {
+        return static_cast<std::uint32_t>(static_cast<std::uint64_t>(get(fields, name) / unit));
+      };
+      const std::uint32_t bits = (part("gradient", 5) << 23) | (part("limit", 5) << 18) |
+                                 (part("length", 4) << 10) | part("at", 4);
+      return static_cast<std::int32_t>(bits);
+    }
+    case kBeaconEndTargetSpeed:
+      word = get(fields, "speed");
+      break;
+    case kBeaconRestrictionStep:
+      if (fields.count("speed")) word = get(fields, "speed") * 10 + kStepSpeed;
+      if (fields.count("start")) word = get(fields, "start") * 10 + kStepDistance;
+      if (fields.count("length")) word = get(fields, "length") * 10 + kStepLength;
+      if (fields.count("commit")) word = kStepCommit;
+      break;
+    case kBeaconCrossing:
+      word = get(fields, "crossing");
+      break;
+    case kBeaconAuthority:
+      word = get(fields, "authority");
+      break;
+    case kBeaconSegmentRestart:
+    case kBeaconSegmentAppend:
+      word = get(fields, "section");
+      break;
+    case kBeaconLeadSpeed:
+      word = get(fields, "lead_speed");
+      break;
+    default:
+      break;
+  }
+  if (word < kI32Min || word > kI32Max) return std::nullopt;
+  return static_cast<std::int32_t>(word);
+}
+
+// A 5007 start or length as the restriction entry gives it back, with the
+// whole km/h it adds to the speed; the other fields at Initialize's values.
+struct EntryReading {
+  std::int64_t value = 0;
+  std::int64_t speedGain = 0;
+};
+EntryReading entryReading(bool start, std::int32_t value) {
+  PendingEntry pending{kPendingSpeed, 0, 0};
+  (start ? pending.distance : pending.length) = value;
+  const RestrictionEntry e = unpackRestrictionEntry(packRestrictionEntry(pending));
+  const auto whole = static_cast<std::int64_t>(std::floor(e.speed));
+  return {start ? e.distance : e.length, whole - kPendingSpeed};
+}
+
+std::string entryText(const char* name, const EntryReading& r) {
+  std::string text = format("%s %lld m", name, static_cast<long long>(r.value));
+  if (r.speedGain != 0) {
+    text += format(" and a restriction speed %lld km/h %s",
+                   static_cast<long long>(r.speedGain < 0 ? -r.speedGain : r.speedGain),
+                   r.speedGain > 0 ? "higher" : "lower");
+  }
+  return text;
+}
+
+// What the plug-in reads from a word built from fields out of range.
+std::string readingInstead(std::int32_t type, const std::string& name, std::int64_t value,
+                           const FieldValues& fields) {
+  if (type == kBeaconRestrictionStep && (name == "start" || name == "length") && value >= kI32Min &&
+      value <= kI32Max) {
+    const EntryReading r = entryReading(name == "start", static_cast<std::int32_t>(value));
+    return "the plug-in would read " + entryText(name.c_str(), r);
+  }
+  const std::optional<std::int32_t> word = rawWord(type, fields);
+  if (!word) return "the word does not fit in 32 bits";
+  std::string text;
+  for (const auto& [n, v] : decodeWord(type, *word)) {
+    if (fields.count(n) == 0 && v == 0) continue;
+    text += format("%s%s %lld", text.empty() ? "" : ", ", n.c_str(), static_cast<long long>(v));
+  }
+  return format("the plug-in would read the word %d as %s", *word, text.c_str());
 }
 
 }  // namespace
@@ -151,8 +271,9 @@ EncodeResult encodeWord(std::int32_t type, const FieldValues& fields) {
                                    name.c_str(), known.c_str())};
     }
     if (value < field->min || value > field->max || value % field->step != 0) {
-      return {std::nullopt, format("type %d: %s %lld is out of range (%s)", type, name.c_str(),
-                                   static_cast<long long>(value), rangeText(*field).c_str())};
+      return {std::nullopt, format("type %d: %s %lld is out of range (%s): ", type, name.c_str(),
+                                   static_cast<long long>(value), rangeText(*field).c_str()) +
+                                readingInstead(type, name, value, fields)};
     }
   }
   for (const WordField& f : kind->fields) {
@@ -165,105 +286,52 @@ EncodeResult encodeWord(std::int32_t type, const FieldValues& fields) {
         std::nullopt,
         format("type %d carries exactly one of speed, start, length or commit per beacon", type)};
   }
-
-  std::int64_t word = 0;
-  switch (type) {
-    case kBeaconStopSignal:
-    case kBeaconStopSignalNear:
-    case kBeaconStopSignalNearB:
-      word = (get(fields, "release") != 0 ? 10 : 0) + get(fields, "gradient") / 5;
-      break;
-    case kBeaconRestriction1:
-    case kBeaconRestriction3:
-    case kBeaconRestriction2:
-    case kBeaconRestriction4:
-    case kBeaconLineSpeed:
-      word = get(fields, "at") * 1000 + get(fields, "limit");
-      break;
-    case kBeaconPacked1:
-    case kBeaconPacked3:
-    case kBeaconPacked2:
-    case kBeaconPacked4: {
-      const std::uint32_t bits = (static_cast<std::uint32_t>(get(fields, "gradient") / 5) << 23) |
-                                 (static_cast<std::uint32_t>(get(fields, "limit") / 5) << 18) |
-                                 (static_cast<std::uint32_t>(get(fields, "length") / 4) << 10) |
-                                 static_cast<std::uint32_t>(get(fields, "at") / 4);
-      return {static_cast<std::int32_t>(bits), {}};
+  if (type == kBeaconRestrictionStep && fields.count("commit") && get(fields, "commit") == 0) {
+    return {std::nullopt, format("type 5007: commit is a flag, give it as 1")};
+  }
+  const std::optional<std::int32_t> word = rawWord(type, fields);
+  if (!word) return {std::nullopt, format("type %d: the word does not fit in 32 bits", type)};
+  // The plug-in must read every given field back as given.
+  const FieldValues read = decodeWord(type, *word);
+  for (const auto& [name, value] : fields) {
+    if (get(read, name.c_str()) != value) {
+      return {std::nullopt, format("type %d: %s %lld does not survive the word: ", type,
+                                   name.c_str(), static_cast<long long>(value)) +
+                                readingInstead(type, name, value, fields)};
     }
-    case kBeaconEndTargetSpeed:
-      word = get(fields, "speed");
-      break;
-    case kBeaconRestrictionStep:
-      if (fields.count("speed")) word = get(fields, "speed") * 10 + 1;
-      if (fields.count("start")) word = get(fields, "start") * 10 + 2;
-      if (fields.count("length")) word = get(fields, "length") * 10 + 3;
-      if (fields.count("commit")) {
-        if (get(fields, "commit") == 0) {
-          return {std::nullopt, format("type 5007: commit is a flag, give it as 1")};
-        }
-        word = 0;
-      }
-      break;
-    case kBeaconCrossing:
-      word = get(fields, "crossing");
-      break;
-    case kBeaconAuthority:
-      word = get(fields, "authority");
-      break;
-    case kBeaconSegmentRestart:
-    case kBeaconSegmentAppend:
-      word = get(fields, "section");
-      break;
-    case kBeaconLeadSpeed:
-      word = get(fields, "lead_speed");
-      break;
-    default:
-      break;
   }
-  if (word < kI32Min || word > kI32Max) {
-    return {std::nullopt, format("type %d: the word does not fit in 32 bits", type)};
-  }
-  return {static_cast<std::int32_t>(word), {}};
+  return {*word, {}};
 }
 
 FieldValues decodeWord(std::int32_t type, std::int32_t word) {
   FieldValues v;
-  switch (type) {
-    case kBeaconStopSignal:
-    case kBeaconStopSignalNear:
-    case kBeaconStopSignalNearB:
-      v["release"] = (word / 10 == 1) ? 1 : 0;
-      v["gradient"] = static_cast<long>(word % 10) * 5;
-      break;
-    case kBeaconRestriction1:
-    case kBeaconRestriction3:
-    case kBeaconRestriction2:
-    case kBeaconRestriction4:
-    case kBeaconLineSpeed:
-      v["limit"] = word % 1000;
-      v["at"] = word / 1000;
-      break;
-    case kBeaconPacked1:
-    case kBeaconPacked3:
-    case kBeaconPacked2:
-    case kBeaconPacked4: {
-      const auto bits = static_cast<std::uint32_t>(word);
-      v["at"] = static_cast<std::int64_t>(bits & 0x3FFu) * 4;
-      v["length"] = static_cast<std::int64_t>((bits >> 10) & 0xFFu) * 4;
-      v["limit"] = static_cast<std::int64_t>((bits >> 18) & 0x1Fu) * 5;
-      v["gradient"] = static_cast<std::int64_t>(word >> 23) * 5;
-      break;
+  if (isStop(type)) {
+    // On a proceed aspect the release shows; the gradient is the same on any.
+    const PatternRecords r = records(type, 1, 0.0f, word);
+    v["release"] = r.count == 2 ? 1 : 0;
+    v["gradient"] = r.records[static_cast<std::size_t>(r.count - 1)].gradient;
+    return v;
+  }
+  if (isRestriction(type) || isPacked(type)) {
+    const PatternRecord r = records(type, 0, 0.0f, word).records[0];
+    v["limit"] = r.limit;
+    v["at"] = r.distance;
+    if (isPacked(type)) {
+      v["length"] = r.length;
+      v["gradient"] = r.gradient;
     }
+    return v;
+  }
+  switch (type) {
     case kBeaconEndTargetSpeed:
       v["speed"] = word;
       break;
     case kBeaconRestrictionStep: {
-      const std::int32_t r = word % 10;
-      const std::int32_t q = word / 10;
-      if (r == 0) v["commit"] = 1;
-      if (r == 1) v["speed"] = q;
-      if (r == 2) v["start"] = q;
-      if (r == 3) v["length"] = q;
+      const RestrictionStep step = decodeRestrictionStep(word);
+      if (step.subCode == kStepCommit) v["commit"] = 1;
+      if (step.subCode == kStepSpeed) v["speed"] = step.value;
+      if (step.subCode == kStepDistance) v["start"] = step.value;
+      if (step.subCode == kStepLength) v["length"] = step.value;
       break;
     }
     case kBeaconCrossing:
@@ -274,7 +342,7 @@ FieldValues decodeWord(std::int32_t type, std::int32_t word) {
       break;
     case kBeaconSegmentRestart:
     case kBeaconSegmentAppend:
-      v["section"] = word == 1 ? 1 : 0;
+      v["section"] = recordsSection(word) ? 1 : 0;
       break;
     case kBeaconLeadSpeed:
       v["lead_speed"] = word;
@@ -285,60 +353,85 @@ FieldValues decodeWord(std::int32_t type, std::int32_t word) {
   return v;
 }
 
+std::vector<std::string> wordNotes(std::int32_t type, std::int32_t word) {
+  std::vector<std::string> notes;
+  const FieldValues v = decodeWord(type, word);
+  const auto g = [&](const char* name) { return static_cast<long long>(get(v, name)); };
+  if (isStop(type) && (word >= 20 || word < 0)) {
+    notes.push_back(
+        format("a word of %d releases nothing: only a tens digit of exactly 1 "
+               "releases slot 1; the plug-in reads gradient %lld",
+               word, g("gradient")));
+  } else if ((isRestriction(type)) && word < 0) {
+    notes.push_back(format("a negative word gives limit %lld km/h at %lld m", g("limit"), g("at")));
+  } else if (type == kBeaconRestrictionStep) {
+    const RestrictionStep step = decodeRestrictionStep(word);
+    if (step.subCode == kStepDistance || step.subCode == kStepLength) {
+      const bool start = step.subCode == kStepDistance;
+      const EntryReading r = entryReading(start, step.value);
+      if (r.value != step.value || r.speedGain != 0) {
+        notes.push_back(
+            format("%s %d m: the plug-in reads ", start ? "start" : "length", step.value) +
+            entryText(start ? "start" : "length", r) +
+            " (from 10000 m on, the value carries into the field above)");
+      }
+    } else if (step.subCode == kStepSpeed) {
+      if (step.value < 0) {
+        notes.push_back(
+            format("a negative speed (%d km/h) also changes how the plug-in reads "
+                   "the start and the length",
+                   step.value));
+      }
+    } else if (step.subCode != kStepCommit) {
+      notes.push_back(
+          format("sub-code %d: the plug-in does nothing with the beacon", step.subCode));
+    }
+  } else if ((type == kBeaconSegmentRestart || type == kBeaconSegmentAppend) && word != 0 &&
+             word != 1) {
+    notes.push_back(format("a word of %d records no panel section: only a word of 1 does", word));
+  }
+  return notes;
+}
+
 std::string describeBeacon(std::int32_t type, std::int32_t aspect, float distance,
                            std::int32_t word) {
   const FieldValues v = decodeWord(type, word);
   const auto g = [&](const char* name) { return static_cast<long long>(get(v, name)); };
-  switch (type) {
-    case kBeaconStopSignal:
-    case kBeaconStopSignalNear:
-    case kBeaconStopSignalNearB: {
-      const std::int32_t t = word / 10;
-      std::string text;
-      if (proceedAspect(aspect)) {
-        text = "proceed aspect: stop point out of reach";
-        if (t == 1) text += ", slot 1 released";
-      } else if (type != kBeaconStopSignal && distance < 100.0f) {
-        text = format("stop aspect %d: signal within 100 m (%.1f m), emergency brake", aspect,
-                      static_cast<double>(distance));
-      } else {
-        text = format("stop aspect %d: stop point at %d m", aspect, truncToInt(distance));
-      }
-      return text + format(", gradient %lld", g("gradient"));
+  const PatternRecords r = records(type, aspect, distance, word);
+  const auto slotOf = [&](std::size_t i) { return r.records[i].kind; };
+  if (isStop(type)) {
+    const PatternRecord& stop = r.records[static_cast<std::size_t>(r.count - 1)];
+    std::string text;
+    if (stop.distance == 8192) {
+      text = "proceed aspect: stop point out of reach";
+      if (r.count == 2) text += ", slot 1 released";
+    } else if (stop.distance < 0) {
+      text = format("stop aspect %d: signal within 100 m (%.1f m), emergency brake", aspect,
+                    static_cast<double>(distance));
+    } else {
+      text = format("stop aspect %d: stop point at %d m", aspect, stop.distance);
     }
-    case kBeaconRestriction1:
-    case kBeaconRestriction3:
-    case kBeaconRestriction2:
-    case kBeaconRestriction4:
-      return format("limit %lld km/h at %lld m, pattern slot %d", g("limit"), g("at"),
-                    type == kBeaconRestriction1   ? 1
-                    : type == kBeaconRestriction2 ? 2
-                    : type == kBeaconRestriction3 ? 3
-                                                  : 4);
-    case kBeaconLineSpeed:
-      return format("line speed %lld km/h from %lld m", g("limit"), g("at"));
+    return text + format(", gradient %d", stop.gradient);
+  }
+  if (type == kBeaconLineSpeed)
+    return format("line speed %lld km/h from %lld m", g("limit"), g("at"));
+  if (isRestriction(type)) {
+    return format("limit %lld km/h at %lld m, pattern slot %d", g("limit"), g("at"), slotOf(0));
+  }
+  if (isPacked(type)) {
+    return format("limit %lld km/h at %lld m for %lld m, gradient %lld, pattern slot %d",
+                  g("limit"), g("at"), g("length"), g("gradient"), slotOf(0));
+  }
+  switch (type) {
     case kBeaconRelease1:
     case kBeaconRelease3:
     case kBeaconRelease2:
     case kBeaconRelease4:
-      return format("releases pattern slot %d", type == kBeaconRelease1   ? 1
-                                                : type == kBeaconRelease2 ? 2
-                                                : type == kBeaconRelease3 ? 3
-                                                                          : 4);
+      return format("releases pattern slot %d", slotOf(0));
     case kBeaconTrainLength:
-      return format("line speed 15 km/h, slot 7 length %d m", truncToInt(distance));
+      return format("line speed 15 km/h, slot 7 length %d m", r.records[0].distance);
     case kBeaconPatternClear:
       return "track data withdrawn: all pattern targets back to the line maximum";
-    case kBeaconPacked1:
-    case kBeaconPacked3:
-    case kBeaconPacked2:
-    case kBeaconPacked4:
-      return format("limit %lld km/h at %lld m for %lld m, gradient %lld, pattern slot %d",
-                    g("limit"), g("at"), g("length"), g("gradient"),
-                    type == kBeaconPacked1   ? 1
-                    : type == kBeaconPacked2 ? 2
-                    : type == kBeaconPacked3 ? 3
-                                             : 4);
     case kBeaconSectionArmToggle:
       return "toggles section arming";
     case kBeaconSegmentBoundary:
@@ -348,23 +441,34 @@ std::string describeBeacon(std::int32_t type, std::int32_t aspect, float distanc
     case kBeaconReverseRunToggle:
       return "toggles reverse running in section mode";
     case kBeaconEndTargetSpeed:
-      return aspect == 0 ? format("end-of-authority speed shown: %lld km/h", g("speed"))
-                         : format("ignored (aspect %d is not 0)", aspect);
-    case kBeaconRestrictionStep:
+      return takesEndTargetSpeed(aspect)
+                 ? format("end-of-authority speed shown: %lld km/h", g("speed"))
+                 : format("ignored (aspect %d is not 0)", aspect);
+    case kBeaconRestrictionStep: {
+      const RestrictionStep step = decodeRestrictionStep(word);
       if (v.count("commit")) return "commits the restriction built so far (when moving)";
       if (v.count("speed")) return format("restriction speed %lld km/h", g("speed"));
-      if (v.count("start")) return format("restriction starts %lld m ahead", g("start"));
-      if (v.count("length")) return format("restriction length %lld m", g("length"));
-      return format("ignored (sub-code %d)", word % 10);
+      if (v.count("start") || v.count("length")) {
+        const bool start = v.count("start") != 0;
+        const EntryReading e = entryReading(start, step.value);
+        std::string text =
+            format(start ? "restriction starts %lld m ahead" : "restriction length %lld m",
+                   static_cast<long long>(e.value));
+        if (e.value != step.value || e.speedGain != 0) text += " as the plug-in reads it";
+        return text;
+      }
+      return format("ignored (sub-code %d)", step.subCode);
+    }
     case kBeaconCrossing:
       return format("crossing %lld m ahead", g("crossing"));
     case kBeaconAuthority:
       return format("authority %lld m", g("authority"));
     case kBeaconSegmentRestart:
-    case kBeaconSegmentAppend:
+    case kBeaconSegmentAppend: {
       return format("%s ends %d m ahead%s",
                     type == kBeaconSegmentRestart ? "first segment" : "next segment",
-                    truncToInt(distance), g("section") ? ", recorded as a section" : "");
+                    truncDistance(distance), g("section") ? ", recorded as a section" : "");
+    }
     case kBeaconLeadSpeed:
       return format("authority limit moves at %lld km/h", g("lead_speed"));
     default:

@@ -1,5 +1,7 @@
 // Data words of the beacon types that carry one: named fields in, the 32-bit
 // word out, and back. Route authors give the fields; the host passes the word.
+// Every reading goes through the plug-in's own decoding (track/beacons.h), so
+// a field reads here as the plug-in reads it.
 #pragma once
 
 #include <cstdint>
@@ -42,12 +44,18 @@ struct EncodeResult {
   std::string error;  // set when word is empty
 };
 
-// Checks the fields against the type's ranges and builds the word.
+// Checks the fields against the type's ranges and builds the word. A field
+// out of its range is refused with what the plug-in would read instead.
 EncodeResult encodeWord(std::int32_t type, const FieldValues& fields);
 
-// The fields that encodeWord would take to give this word. Every word of a
-// known type decodes, even one that no encoding gives (a negative limit).
+// The fields of the word as the plug-in decodes it. Every word of a known
+// type decodes, even one that no encoding gives (a negative limit).
 FieldValues decodeWord(std::int32_t type, std::int32_t word);
+
+// Where the plug-in reads the word otherwise than its digits suggest (a
+// 5007 start of 10000 m or more, a tens digit of 2 on a stop beacon), one
+// sentence each; empty when it reads as it looks.
+std::vector<std::string> wordNotes(std::int32_t type, std::int32_t word);
 
 // A line that says what the beacon does with the word, for people. For types
 // 3 to 5 the aspect and distance complete the picture.

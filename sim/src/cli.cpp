@@ -70,6 +70,8 @@ int decodeCommand(std::int32_t type, std::int32_t word, std::int32_t aspect, flo
   for (const auto& [name, value] : decodeWord(type, word))
     out << name << " " << value << "\n";
   out << describeBeacon(type, aspect, distance, word) << "\n";
+  for (const std::string& note : wordNotes(type, word))
+    out << "note: " << note << "\n";
   return kExitOk;
 }
 

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <map>
 #include <optional>
 #include <set>
 
 #include "beacon_codec.h"
 #include "common/protocol.h"
+#include "track/beacons.h"
 
 namespace cabguard::sim {
 namespace {
@@ -15,7 +17,7 @@ namespace {
 // Pattern restrictions hold their slot for this long unless the word says.
 constexpr double kSlotLength = 4096.0;
 // What a section restriction is built from before its beacons say.
-constexpr double kSectionSpeed = 120.0;
+constexpr std::int32_t kSectionSpeed = 120;
 
 // The pattern slot a restriction type writes and the one a release frees.
 std::optional<int> restrictionSlot(std::int32_t type) {
@@ -89,13 +91,17 @@ class Collector {
       return;
     }
     if (b.type == kBeaconRestrictionStep) {
-      const FieldValues f = decodeWord(b.type, b.data);
-      if (f.count("speed")) pendingSpeed_ = static_cast<double>(f.at("speed"));
-      if (f.count("start")) pendingStart_ = static_cast<double>(f.at("start"));
-      if (f.count("length")) pendingLength_ = static_cast<double>(f.at("length"));
-      if (f.count("commit")) {
-        const double from = b.position + pendingStart_;
-        limits_.push_back({from, from + pendingLength_, pendingSpeed_});
+      const RestrictionStep step = decodeRestrictionStep(b.data);
+      if (step.subCode == kStepSpeed) pending_.speed = step.value;
+      if (step.subCode == kStepDistance) pending_.distance = step.value;
+      if (step.subCode == kStepLength) pending_.length = step.value;
+      if (step.subCode == kStepCommit) {
+        // The entry as the plug-in takes it apart (MaxSpd's cap aside), in
+        // whole km/h: the start and length that ride in its fraction are
+        // below 1 km/h, but a start of 10000 m or more adds whole ones.
+        const RestrictionEntry e = unpackRestrictionEntry(packRestrictionEntry(pending_));
+        const double from = b.position + static_cast<double>(e.distance);
+        limits_.push_back({from, from + static_cast<double>(e.length), std::trunc(e.speed)});
       }
     }
   }
@@ -119,9 +125,7 @@ class Collector {
 
   std::vector<SpeedLimit> limits_;
   std::array<std::optional<std::size_t>, 6> open_{};
-  double pendingSpeed_ = kSectionSpeed;
-  double pendingStart_ = 0.0;
-  double pendingLength_ = 0.0;
+  PendingEntry pending_{kSectionSpeed, 0, 0};
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "common/curve.h"
 #include "common/protocol.h"
+#include "track/beacons.h"
 
 namespace cabguard::sim {
 namespace {
@@ -21,17 +22,13 @@ std::string format(const char* fmt, auto... args) {
 constexpr std::int32_t kFarStop = 4096;
 // The curves brake towards 10 km/h above the slot's target.
 constexpr double kCurveMargin = 10.0;
-// A stop beacon of type 4 or 5 closer than this to its signal gives the
-// emergency brake at once.
-constexpr float kEmergencyStopRange = 100.0f;
+// The stop distance the plug-in gives a proceed aspect, and the limit of a
+// slot's release.
+constexpr std::int32_t kProceedStop = 8192;
+constexpr std::int32_t kReleaseLimit = 160;
 
 bool isProceed(std::int32_t aspect) {
   return aspect != 0 && aspect < 10;
-}
-
-std::int32_t truncateDistance(float x) {
-  if (!(x > -2.0e9f && x < 2.0e9f)) return x > 0.0f ? kFarStop : -1;
-  return static_cast<std::int32_t>(x);
 }
 
 // Every type SetBeaconData does something with.
@@ -276,42 +273,37 @@ class Checker {
 
 std::optional<PatternTarget> patternTarget(std::int32_t type, std::int32_t aspect, float distance,
                                            std::int32_t data, double patternSpeed) {
+  BeaconData beacon{};
+  beacon.type = type;
+  beacon.aspect = aspect;
+  beacon.distance = distance;
+  beacon.data = data;
+  const PatternRecords decoded = decodePatternBeacon(beacon);
+  if (decoded.count == 0) return std::nullopt;
+  // The last record is the target; a stop beacon's release comes first.
+  const PatternRecord& r = decoded.records[static_cast<std::size_t>(decoded.count - 1)];
   PatternTarget t;
-  switch (type) {
-    case kBeaconStopSignal:
-    case kBeaconStopSignalNear:
-    case kBeaconStopSignalNearB: {
-      if (isProceed(aspect)) return std::nullopt;  // the stop point is out of reach
-      std::int32_t stop = truncateDistance(distance);
-      if (type != kBeaconStopSignal && distance < kEmergencyStopRange) stop = -1;
+  switch (r.kind) {
+    case 0:
+      if (r.distance == kProceedStop) return std::nullopt;  // out of reach
       t.speed = 0.0;
-      t.distance = stop < kFarStop ? stop - 10.0 : kFarStop - 10.0;
-      t.gradient = std::abs((data % 10) * 5);
-      t.emergency = stop < 0 && type != kBeaconStopSignal;
+      t.distance = r.distance < kFarStop ? r.distance - 10.0 : kFarStop - 10.0;
+      t.gradient = std::abs(r.gradient);
+      t.emergency = r.distance < 0;
       return t;
-    }
-    case kBeaconRestriction1:
-    case kBeaconRestriction3:
-    case kBeaconRestriction2:
-    case kBeaconRestriction4:
-    case kBeaconLineSpeed: {
-      const std::int32_t limit = data % 1000;
-      t.speed = limit;
-      if (type == kBeaconLineSpeed && !(limit < patternSpeed)) t.speed = patternSpeed;
-      const std::int32_t at = data / 1000;  // whole metres, as the plug-in divides
-      t.distance = at - 10.0;
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+      if (r.limit == kReleaseLimit && r.distance == 0 && r.length == 0) return std::nullopt;
+      t.speed = r.limit;
+      t.distance = r.distance - 10.0;
+      t.gradient = r.gradient;
       return t;
-    }
-    case kBeaconPacked1:
-    case kBeaconPacked3:
-    case kBeaconPacked2:
-    case kBeaconPacked4: {
-      const auto word = static_cast<std::uint32_t>(data);
-      t.speed = static_cast<double>(((word >> 18U) & 0x1FU) * 5U);
-      t.distance = static_cast<double>((word & 0x3FFU) * 4U) - 10.0;
-      t.gradient = static_cast<double>((data >> 23) * 5);
+    case 5:
+      t.speed = r.limit < patternSpeed ? r.limit : patternSpeed;
+      t.distance = r.distance - 10.0;
       return t;
-    }
     default:
       return std::nullopt;
   }

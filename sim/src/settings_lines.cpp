@@ -1,41 +1,30 @@
+// The lines of a settings file, numbered as an editor numbers them; each line
+// is read by the plug-in's own reader (settings/profile_file.h), so a name
+// here is the name the plug-in matches.
 #include "settings_lines.h"
 
 #include <algorithm>
 
+#include "settings/profile_file.h"
+
 namespace cabguard::sim {
 namespace {
-
-// The reader's blanks: space, tab, vertical tab, form feed and Ctrl-Z.
-bool isBlank(char ch) {
-  return ch == ' ' || ch == '\t' || ch == '\v' || ch == '\f' || ch == '\x1a';
-}
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && isBlank(s.front()))
-    s.remove_prefix(1);
-  while (!s.empty() && isBlank(s.back()))
-    s.remove_suffix(1);
-  return s;
-}
-
-std::string_view untilNul(std::string_view s) {
-  const std::size_t nul = s.find('\0');
-  return nul == std::string_view::npos ? s : s.substr(0, nul);
-}
 
 char lower(char ch) {
   return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch;
 }
 
-std::string narrowUtf16(std::string_view raw, bool bigEndian) {
-  std::string out;
-  for (std::size_t i = 2; i + 1 < raw.size(); i += 2) {
-    const auto b0 = static_cast<unsigned char>(raw[i]);
-    const auto b1 = static_cast<unsigned char>(raw[i + 1]);
-    const unsigned unit = bigEndian ? (b0 << 8U) | b1 : (b1 << 8U) | b0;
-    out.push_back(unit < 0x80U ? static_cast<char>(unit) : '\x80');
+IniLine::Kind kindOf(ProfileLine::Kind kind) {
+  switch (kind) {
+    case ProfileLine::Kind::Section:
+      return IniLine::Kind::Section;
+    case ProfileLine::Kind::NoValue:
+      return IniLine::Kind::NoValue;
+    case ProfileLine::Kind::OpenSection:
+      return IniLine::Kind::OpenSection;
+    default:
+      return IniLine::Kind::Key;
   }
-  return out;
 }
 
 }  // namespace
@@ -47,12 +36,10 @@ bool sameIniName(std::string_view a, std::string_view b) {
 
 IniScan scanIni(std::string_view raw) {
   IniScan scan;
-  std::string narrowed;
+  std::string narrowed(raw);
   std::string_view text = raw;
-  const auto starts = [&](const char* bytes) { return raw.substr(0, 2) == bytes; };
-  if (raw.size() >= 2 && (starts("\xFF\xFE") || starts("\xFE\xFF"))) {
+  if (narrowUtf16Profile(narrowed)) {
     scan.utf16 = true;
-    narrowed = narrowUtf16(raw, raw[0] == '\xFE');
     text = narrowed;
   } else if (raw.substr(0, 3) == "\xEF\xBB\xBF") {
     scan.utf8Bom = true;
@@ -68,33 +55,17 @@ IniScan scanIni(std::string_view raw) {
       scan.nonAsciiLines.push_back(number);
     }
     if (whole.find('\0') != std::string_view::npos) scan.nulLines.push_back(number);
-    const std::string_view line = trim(whole);
-    if (!line.empty() && line.front() != ';' && line.front() != '#') {
+    const ProfileLine line = parseProfileLine(whole);
+    // ';' and '#' lines are keys no one asks for to the reader; to an author
+    // they are comments.
+    const bool key = line.kind == ProfileLine::Kind::Key || line.kind == ProfileLine::Kind::NoValue;
+    const bool comment = key && (line.name.starts_with(';') || line.name.starts_with('#'));
+    if (line.kind != ProfileLine::Kind::Blank && !comment) {
       IniLine l;
       l.number = number;
-      if (line.front() == '[') {
-        const std::size_t close = line.rfind(']');
-        if (close == std::string_view::npos) {
-          l.kind = IniLine::Kind::OpenSection;
-          l.name = std::string(line);
-        } else {
-          l.kind = IniLine::Kind::Section;
-          l.name = std::string(untilNul(trim(line.substr(1, close - 1))));
-        }
-      } else {
-        const std::size_t eq = line.find('=');
-        l.name = std::string(untilNul(trim(line.substr(0, eq))));
-        if (eq == std::string_view::npos) {
-          l.kind = IniLine::Kind::NoValue;
-        } else {
-          std::string_view value = untilNul(trim(line.substr(eq + 1)));
-          if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
-              value.back() == value.front()) {
-            value = value.substr(1, value.size() - 2);
-          }
-          l.value = std::string(value);
-        }
-      }
+      l.kind = kindOf(line.kind);
+      // An open section has no name; the line itself shows what is wrong.
+      l.name = std::string(line.kind == ProfileLine::Kind::OpenSection ? whole : line.name);
       scan.lines.push_back(std::move(l));
     }
     if (end >= text.size()) break;

@@ -1,6 +1,6 @@
-// The lines of a settings file as the plug-in's reader sees them (sections,
-// keys, values, with their line numbers), for pointing an author at the line
-// that is off. The values themselves always come from the plug-in's reader.
+// The lines of a settings file as the plug-in's reader sees them (sections
+// and keys, with their line numbers), for pointing an author at the line that
+// is off. Values are not kept here: they come from the plug-in's reader.
 #pragma once
 
 #include <string>
@@ -18,8 +18,7 @@ struct IniLine {
   };
   int number = 0;  // 1-based, as an editor counts lines
   Kind kind = Kind::Key;
-  std::string name;   // blanks dropped
-  std::string value;  // blanks and one pair of quotes dropped, not cut
+  std::string name;  // blanks dropped; an open section's whole line
 };
 
 struct IniScan {

@@ -99,6 +99,8 @@ int validateCommand(const std::filesystem::path& file, const SettingsOptions& op
                     "  %9.1f m  type %5d  aspect %3d  distance %8.1f  data %11d  ", b.position,
                     b.type, aspect, static_cast<double>(distance), b.data);
       out << head << describeBeacon(b.type, aspect, distance, b.data) << "\n";
+      for (const std::string& note : wordNotes(b.type, b.data))
+        warnings.push_back({b.pointer, "data word " + std::to_string(b.data) + ": " + note});
     }
     const std::vector<Problem> route = checkRoute(s, settings);
     warnings.insert(warnings.end(), route.begin(), route.end());

@@ -62,15 +62,6 @@ std::string narrowUtf16(std::string_view raw, bool bigEndian) {
   return out;
 }
 
-// A file saved as UTF-16 is read as bytes, as the platform does.
-void narrowIfUtf16(std::string& contents) {
-  if (contents.size() < 2) return;
-  const auto b0 = static_cast<unsigned char>(contents[0]);
-  const auto b1 = static_cast<unsigned char>(contents[1]);
-  if (b0 == 0xFF && b1 == 0xFE) contents = narrowUtf16(contents, false);
-  if (b0 == 0xFE && b1 == 0xFF) contents = narrowUtf16(contents, true);
-}
-
 void copyCut(std::string_view text, char* buf, std::uint32_t size) {
   const std::size_t n = std::min<std::size_t>(text.size(), size - 1);
   text.copy(buf, n);
@@ -78,6 +69,51 @@ void copyCut(std::string_view text, char* buf, std::uint32_t size) {
 }
 
 }  // namespace
+
+bool narrowUtf16Profile(std::string& contents) {
+  if (contents.size() < 2) return false;
+  const auto b0 = static_cast<unsigned char>(contents[0]);
+  const auto b1 = static_cast<unsigned char>(contents[1]);
+  if (b0 == 0xFF && b1 == 0xFE) {
+    contents = narrowUtf16(contents, false);
+    return true;
+  }
+  if (b0 == 0xFE && b1 == 0xFF) {
+    contents = narrowUtf16(contents, true);
+    return true;
+  }
+  return false;
+}
+
+ProfileLine parseProfileLine(std::string_view raw) {
+  ProfileLine l;
+  const std::string_view line = trim(raw);
+  if (line.empty()) return l;
+  if (line.front() == '[') {
+    const std::size_t close = line.rfind(']');
+    if (close == std::string_view::npos) {
+      l.kind = ProfileLine::Kind::OpenSection;
+      return l;
+    }
+    l.kind = ProfileLine::Kind::Section;
+    l.name = untilNul(trim(line.substr(1, close - 1)));
+    return l;
+  }
+  const std::size_t eq = line.find('=');
+  l.name = untilNul(trim(line.substr(0, eq)));
+  if (eq == std::string_view::npos) {
+    l.kind = ProfileLine::Kind::NoValue;
+    return l;
+  }
+  l.kind = ProfileLine::Kind::Key;
+  std::string_view value = untilNul(trim(line.substr(eq + 1)));
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+      value.back() == value.front()) {
+    value = value.substr(1, value.size() - 2);
+  }
+  l.value = value;
+  return l;
+}
 
 ProfileLookup lookupProfileValue(std::string_view contents, std::string_view section,
                                  std::string_view key) {
@@ -87,27 +123,24 @@ ProfileLookup lookupProfileValue(std::string_view contents, std::string_view sec
   while (pos < contents.size()) {
     const std::size_t end = contents.find_first_of("\r\n", pos);
     const std::size_t lineEnd = end == std::string_view::npos ? contents.size() : end;
-    const std::string_view line = trim(contents.substr(pos, lineEnd - pos));
+    const ProfileLine line = parseProfileLine(contents.substr(pos, lineEnd - pos));
     pos = lineEnd + 1;
-    if (line.empty()) continue;
-    if (line.front() == '[') {
-      const std::size_t close = line.rfind(']');
-      if (close == std::string_view::npos) continue;  // not a section, not a key
-      if (inSection) return {};  // only the first section of the name is searched
-      inSection = sameName(untilNul(trim(line.substr(1, close - 1))), section);
-      continue;
+    switch (line.kind) {
+      case ProfileLine::Kind::Blank:
+      case ProfileLine::Kind::OpenSection:  // not a section, not a key
+        continue;
+      case ProfileLine::Kind::Section:
+        if (inSection) return {};  // only the first section of the name is searched
+        inSection = sameName(line.name, section);
+        continue;
+      case ProfileLine::Kind::Key:
+      case ProfileLine::Kind::NoValue:
+        break;
     }
-    if (!inSection) continue;
-    const std::size_t eq = line.find('=');
-    const std::string_view name = untilNul(trim(line.substr(0, eq)));
-    if (!sameName(name, key)) continue;
-    if (eq == std::string_view::npos) return {};  // the first key of the name has no value
-    std::string_view value = untilNul(trim(line.substr(eq + 1)));
-    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
-        value.back() == value.front()) {
-      value = value.substr(1, value.size() - 2);
-    }
-    return {true, value};
+    if (!inSection || !sameName(line.name, key)) continue;
+    // The first key of the name decides; without a value it gives the default.
+    if (line.kind == ProfileLine::Kind::NoValue) return {};
+    return {true, line.value};
   }
   return {};
 }
@@ -150,7 +183,7 @@ std::unique_ptr<ProfileFile> FileProfileSource::open(const char* path) const {
   std::string contents;
   const bool present = load_(path, contents);
   if (present) {
-    narrowIfUtf16(contents);
+    narrowUtf16Profile(contents);
   } else {
     contents.clear();
   }

@@ -44,6 +44,25 @@ struct ProfileLookup {
 ProfileLookup lookupProfileValue(std::string_view contents, std::string_view section,
                                  std::string_view key);
 
+// One line of a settings file (without its line end) as the reader takes it.
+struct ProfileLine {
+  enum class Kind : std::uint8_t {
+    Blank,       // nothing but blanks
+    Section,     // [name]
+    Key,         // name=value
+    NoValue,     // a name without '=': a key whose lookup gives the default
+    OpenSection  // '[' without ']': neither a section nor a key
+  };
+  Kind kind = Kind::Blank;
+  std::string_view name;   // blanks dropped, up to a NUL
+  std::string_view value;  // blanks and one pair of quotes dropped, not yet cut
+};
+ProfileLine parseProfileLine(std::string_view line);
+
+// The bytes the reader reads: a file saved as UTF-16 (with its byte-order
+// mark) becomes ASCII with every other character '?'; true when it was.
+bool narrowUtf16Profile(std::string& contents);
+
 // Longest leading decimal number of text (optional blanks, sign, digits with
 // an optional point, optional exponent), 0.0 when there is none.
 double parseLeadingDouble(const char* text);

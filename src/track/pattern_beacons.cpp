@@ -121,7 +121,8 @@ PatternRecords decodePatternBeacon(const BeaconData& beacon) {
 }
 
 void dispatchPatternBeacon(Controller& controller, const BeaconData& beacon) {
-  if (controller.driver().reverser != 1 || controller.activeMode != kPatternMode) return;
+  if (patternGroupFate(controller.driver().reverser, controller.activeMode) != BeaconFate::Taken)
+    return;
   const PatternRecords decoded = decodePatternBeacon(beacon);
   for (int i = 0; i < decoded.count; ++i)
     controller.applyPatternRecord(decoded.records[static_cast<std::size_t>(i)]);

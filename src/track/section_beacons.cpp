@@ -12,17 +12,19 @@ std::int64_t packRestrictionEntry(const PendingEntry& pending) {
          static_cast<std::int64_t>(pending.length);
 }
 
+RestrictionStep decodeRestrictionStep(std::int32_t data) {
+  return RestrictionStep{modInt32(data, 10), divInt32(data, 10)};
+}
+
 namespace {
 
-// Type 5007: sub-code in the last decimal digit, value in the rest; the
-// commit at a standstill adds nothing.
 void takeRestrictionStep(Controller& controller, std::int32_t data, float currentSpeed,
                          PendingEntry& pending) {
-  const std::int32_t subCode = modInt32(data, 10);
-  const std::int32_t value = divInt32(data, 10);
+  const auto [subCode, value] = decodeRestrictionStep(data);
   switch (subCode) {
     case kStepCommit:
-      if (currentSpeed != 0.0F) controller.addRestrictionEntry(packRestrictionEntry(pending));
+      if (commitsRestriction(currentSpeed))
+        controller.addRestrictionEntry(packRestrictionEntry(pending));
       break;
     case kStepSpeed:
       pending.speed = value;
@@ -57,7 +59,7 @@ void dispatchSectionBeacon(Controller& controller, const BeaconData& beacon, flo
       controller.reverseRunAllowed = !controller.reverseRunAllowed;
       break;
     case kBeaconEndTargetSpeed:
-      if (beacon.aspect == 0) controller.endTargetSpeed = {data, data};
+      if (takesEndTargetSpeed(beacon.aspect)) controller.endTargetSpeed = {data, data};
       break;
     case kBeaconRestrictionStep:
       takeRestrictionStep(controller, data, currentSpeed, pending);

@@ -2,6 +2,7 @@
 // lists, and restriction entries, written into both channels, channel 0 first.
 #include "controller/controller.h"
 #include "controller/section_entries.h"
+#include "track/beacons.h"
 
 namespace cabguard {
 
@@ -15,8 +16,7 @@ void Controller::setSegmentBoundary(double x) {
 }
 
 void Controller::takeSectionData(std::int32_t value, std::int32_t mode, std::int32_t word) {
-  // A NaN speed counts as moving.
-  const bool accepted = sectionArmEnable || speed() == 0.0F;
+  const bool accepted = takesSectionData(sectionArmEnable, speed());
   const double v = static_cast<double>(value);
   for (int ch = 0; ch < kChannels; ++ch) {
     switch (mode) {
@@ -27,7 +27,7 @@ void Controller::takeSectionData(std::int32_t value, std::int32_t mode, std::int
       case 1:
         if (!accepted) break;
         segmentLengths[ch].assign(1, v);
-        if (ch == 0 && word == 1) sections.assign(1, SectionPair{0.0, v});
+        if (ch == 0 && recordsSection(word)) sections.assign(1, SectionPair{0.0, v});
         break;
       case 2: {
         const std::int32_t sum = segmentLengths[ch].sumOfFirst(segmentLengths[ch].size());
@@ -35,7 +35,8 @@ void Controller::takeSectionData(std::int32_t value, std::int32_t mode, std::int
         const double rest = v - static_cast<double>(sum);
         if (accepted) segmentLengths[ch].push_back(rest);
         // Sections are recorded whether or not the segment was accepted.
-        if (ch == 0 && word == 1) sections.push_back(SectionPair{static_cast<double>(sum), rest});
+        if (ch == 0 && recordsSection(word))
+          sections.push_back(SectionPair{static_cast<double>(sum), rest});
         break;
       }
       default:
@@ -44,17 +45,21 @@ void Controller::takeSectionData(std::int32_t value, std::int32_t mode, std::int
   }
 }
 
-void Controller::addRestrictionEntry(std::int64_t packed) {
+RestrictionEntry unpackRestrictionEntry(std::int64_t packed) {
   constexpr std::int64_t kSpeedScale = 100000000;
   constexpr std::int64_t kDistanceScale = 10000;
-  const double s = static_cast<double>(packed) / 1e8;
-  const double target = maxSpd > s ? s : maxSpd;
   // The fields come apart in integer arithmetic, truncating toward zero.
-  const std::int64_t distanceField =
-      packed / kDistanceScale - (packed / kSpeedScale) * kDistanceScale;
-  const std::int64_t lengthField = packed - (packed / kDistanceScale) * kDistanceScale;
-  const auto distance = static_cast<double>(distanceField);
-  const auto length = static_cast<double>(lengthField);
+  return RestrictionEntry{static_cast<double>(packed) / 1e8,
+                          packed / kDistanceScale - (packed / kSpeedScale) * kDistanceScale,
+                          packed - (packed / kDistanceScale) * kDistanceScale};
+}
+
+void Controller::addRestrictionEntry(std::int64_t packed) {
+  const RestrictionEntry entry = unpackRestrictionEntry(packed);
+  const double s = entry.speed;
+  const double target = maxSpd > s ? s : maxSpd;
+  const auto distance = static_cast<double>(entry.distance);
+  const auto length = static_cast<double>(entry.length);
   for (int ch = 0; ch < kChannels; ++ch) {
     if (!sectionDataValid[ch]) continue;
     appendSectionEntry(*this, ch, target, distance, length, 20.0);
