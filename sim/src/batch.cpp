@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "commands.h"
+#include "output_file.h"
 #include "parallel.h"
 #include "scenario_reader.h"
 
@@ -82,11 +83,13 @@ int batchCommand(const std::vector<fs::path>& inputs, const RunOptions& options,
     err << options.library.string() << ": no such plug-in library\n";
     return kExitBadInput;
   }
-  for (const auto& dir : {options.settingsDir, options.outputDir}) {
-    if (dir && !fs::is_directory(*dir, ec)) {
-      err << dir->string() << ": no such folder\n";
-      return kExitBadInput;
-    }
+  if (options.settingsDir && !fs::is_directory(*options.settingsDir, ec)) {
+    err << options.settingsDir->string() << ": no such folder\n";
+    return kExitBadInput;
+  }
+  if (std::string why; options.outputDir && !outputFolder(*options.outputDir, why)) {
+    err << why << "\n";
+    return kExitBadInput;
   }
   for (const auto& file : {options.zemka, options.tovrik}) {
     if (file && !fs::is_regular_file(*file, ec)) {

@@ -123,4 +123,19 @@ bool OutputFile::commit() {
   return true;
 }
 
+bool outputFolder(const std::filesystem::path& folder, std::string& error) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(folder, ec)) return true;
+  if (std::filesystem::exists(std::filesystem::symlink_status(folder, ec))) {
+    error = folder.string() + ": not a folder";
+    return false;
+  }
+  if (!std::filesystem::create_directories(folder, ec) &&
+      !std::filesystem::is_directory(folder, ec)) {
+    error = folder.string() + ": cannot make the folder: " + ec.message();
+    return false;
+  }
+  return true;
+}
+
 }  // namespace cabguard::sim

@@ -31,6 +31,11 @@ class OutputPlan {
   std::vector<Entry> outputs_;
 };
 
+// Makes the --output-dir folder when it does not exist yet (with its
+// parents, as an author expects of out/); false, with why in error, when it
+// cannot be made or the name is taken by something that is not a folder.
+bool outputFolder(const std::filesystem::path& folder, std::string& error);
+
 // Why target cannot be replaced by an output ("it is a folder", ...), or
 // empty when it is a regular file or does not exist yet.
 std::string unsuitableTarget(const std::filesystem::path& target);

@@ -145,8 +145,8 @@ int runScenarioWith(const Scenario& scenario, const RunOptions& options, std::os
   std::optional<fs::path> plotPath = options.plot;
   std::optional<fs::path> reportPath = options.report;
   if (options.outputDir) {
-    if (!fs::is_directory(*options.outputDir, ec)) {
-      err << options.outputDir->string() << ": no such folder\n";
+    if (std::string why; !outputFolder(*options.outputDir, why)) {
+      err << why << "\n";
       return kExitBadInput;
     }
     const std::string stem = scenarioStem(options.scenario);

@@ -137,11 +137,12 @@ int sweepCommand(const SweepOptions& options, std::ostream& out, std::ostream& e
   }
   const RunOptions& base = options.run;
   std::error_code ec;
-  if (!base.outputDir || !fs::is_directory(*base.outputDir, ec)) {
-    err << "cabguard-sim sweep: "
-        << (base.outputDir ? base.outputDir->string() + ": no such folder"
-                           : std::string("give --output-dir for the CSV and the plot"))
-        << "\n";
+  if (!base.outputDir) {
+    err << "cabguard-sim sweep: give --output-dir for the CSV and the plot\n";
+    return kExitBadInput;
+  }
+  if (std::string why; !outputFolder(*base.outputDir, why)) {
+    err << "cabguard-sim sweep: " << why << "\n";
     return kExitBadInput;
   }
   if (readsStandardInput(base.scenario)) {
