@@ -76,7 +76,8 @@ def code_blocks(lines):
             previous = ""
             i = j + 1
             continue
-        if line.startswith("    ") and (i == 0 or lines[i - 1].strip() == ""):
+        if line.startswith("    ") and (i == 0 or lines[i - 1].strip() == "" or
+                                         FILE_MARK.match(lines[i - 1])):
             start = i
             j = i
             while j < n and (lines[j].startswith("    ") or lines[j].strip() == ""):
