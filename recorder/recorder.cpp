@@ -1,5 +1,6 @@
 #include "recorder.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "cabguard_version.h"
@@ -62,8 +63,8 @@ void Recorder::start() {
   }
   if (plugin_ == nullptr) {
     writeProblem(error +
-                 "; no protection: every call is passed over and the driver's notches go to the "
-                 "train unchanged; the drive is not recorded");
+                 "; no protection: every frame applies the emergency brake with power cut, so "
+                 "the train cannot be driven; the drive is not recorded");
     return;
   }
   e_ = &plugin_->exports();
@@ -160,7 +161,7 @@ void Recorder::dispose() {
 std::int32_t Recorder::getPluginVersion() {
   recordValue(host::CallKind::GetPluginVersion, 0);
   // Without the plug-in the host is told the interface it expects, so that
-  // it goes on calling and applies the driver's notches.
+  // it goes on calling and applies the emergency brake Elapse returns.
   const std::int32_t version = e_ ? e_->getPluginVersion() : kPluginInterfaceVersion;
   if (recording()) {
     char line[host::kResultsLineMax];
@@ -176,6 +177,11 @@ void Recorder::setVehicleSpec(const VehicleSpec& vehicle) {
     call.vehicle = vehicle;
     record(call);
   }
+  // A count the brake decision cannot use (none, or negative) is taken as
+  // the usual 8, so that the emergency notch stays one above it.
+  const std::int32_t service =
+      vehicle.brakeNotches >= 1 ? vehicle.brakeNotches : kFallbackServiceNotches;
+  emergencyNotch_ = service == INT32_MAX ? service : service + 1;
   if (e_) e_->setVehicleSpec(vehicle);
 }
 
@@ -185,7 +191,7 @@ void Recorder::initialize(std::int32_t brakeState) {
 }
 
 Handles Recorder::elapse(const VehicleState& state, std::int32_t* panel, std::int32_t* sound) {
-  if (e_ == nullptr) return {driver_.brake, driver_.power, driver_.reverser, 0};
+  if (e_ == nullptr) return {emergencyNotch_, 0, driverReverser_, 0};
   // The host's arrays are read only up to the last element the plug-in
   // writes, and not at all when the host gives none.
   const bool arrays = recording() && panel != nullptr && sound != nullptr;
@@ -206,19 +212,17 @@ Handles Recorder::elapse(const VehicleState& state, std::int32_t* panel, std::in
 }
 
 void Recorder::setPower(std::int32_t notch) {
-  driver_.power = notch;
   recordValue(host::CallKind::SetPower, notch);
   if (e_) e_->setPower(notch);
 }
 
 void Recorder::setBrake(std::int32_t notch) {
-  driver_.brake = notch;
   recordValue(host::CallKind::SetBrake, notch);
   if (e_) e_->setBrake(notch);
 }
 
 void Recorder::setReverser(std::int32_t position) {
-  driver_.reverser = position;
+  driverReverser_ = position;
   recordValue(host::CallKind::SetReverser, position);
   if (e_) e_->setReverser(position);
 }

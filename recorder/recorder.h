@@ -1,12 +1,14 @@
 // The recorder between the host and the real plug-in: every call is
 // forwarded unchanged and written, with what the plug-in gave back, to a
 // call log in the replayer's format. Without the plug-in every call is a
-// no-op and Elapse hands back the driver's own notches, as the host drives
-// with no plug-in; the reason is written down once.
+// no-op and every Elapse applies the vehicle's emergency brake with power
+// cut: a recorder that cannot protect stops the train rather than let it
+// run unprotected. The reason is written down once.
 //
 // State map: where it stands (folders, plug-in), the log (file, buffer,
-// what the host's arrays held), the driver's notches for the pass-through,
-// and the problems already written down.
+// what the host's arrays held), the driver's reverser and the vehicle's
+// emergency notch for the train without the plug-in, and the problems
+// already written down.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +24,10 @@ namespace cabguard::rec {
 
 class Recorder {
  public:
+  // The service notches taken for a vehicle the host has not described, or
+  // has described with none.
+  static constexpr std::int32_t kFallbackServiceNotches = 8;
+
   Recorder() = default;
   Recorder(const Recorder&) = delete;
   Recorder& operator=(const Recorder&) = delete;
@@ -76,8 +82,11 @@ class Recorder {
   host::ArrayWatch watch_;
   bool writeFailureNoted_ = false;
 
-  // The driver's notches, handed back when there is no plug-in.
-  Handles driver_{};
+  // Without the plug-in: the emergency notch of the vehicle the host last
+  // described (of 8 service notches until it describes one with at least
+  // 1), and the driver's reverser, handed back unchanged.
+  std::int32_t emergencyNotch_ = kFallbackServiceNotches + 1;
+  std::int32_t driverReverser_ = 0;
 };
 
 }  // namespace cabguard::rec

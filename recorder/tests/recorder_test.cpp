@@ -113,7 +113,10 @@ std::vector<std::string> outputs(const host::PluginExports& e, const std::vector
   return out;
 }
 
-TEST(Recorder, WithoutThePluginTheDriversNotchesPassAndTheReasonIsWrittenOnce) {
+// A recorder that cannot reach the plug-in stops the train: every frame
+// gives the vehicle's emergency notch with power cut, whatever the driver
+// does, and the problem file says why.
+TEST(Recorder, WithoutThePluginEveryFrameBrakesAtTheEmergencyNotchAndTheReasonIsWrittenOnce) {
   struct Case {
     const char* what;
     const char* recorderName;
@@ -126,6 +129,19 @@ TEST(Recorder, WithoutThePluginTheDriversNotchesPassAndTheReasonIsWrittenOnce) {
       // As a host that copies the plug-in under its own name would lay it.
       {"the recorder itself", "libcabguard.so", nullptr, "is the recorder itself"},
   };
+  // The vehicle as the host describes it, in order, and the emergency notch
+  // each frame after it must give: 9 (of 8 service notches) until a
+  // description with at least one service notch.
+  struct Vehicle {
+    bool described;
+    std::int32_t serviceNotches;
+    std::int32_t emergency;
+  };
+  const Vehicle vehicles[] = {
+      {false, 0, 9}, {true, 5, 6}, {true, 0, 9},
+      {true, -3, 9}, {true, 1, 2}, {true, INT32_MAX, INT32_MAX},
+      {true, 8, 9},
+  };
   for (const Case& c : cases) {
     Folder dir;
     const fs::path recorder = dir.copy(CABGUARD_RECORDER, c.recorderName);
@@ -136,23 +152,29 @@ TEST(Recorder, WithoutThePluginTheDriversNotchesPassAndTheReasonIsWrittenOnce) {
       const host::PluginExports& e = library->exports();
       e.load();
       EXPECT_EQ(e.getPluginVersion(), kPluginInterfaceVersion) << c.what;
-      e.setVehicleSpec({8, 0, 0, 0, 0});
       e.initialize(0);
-      e.setBrake(3);
-      e.setPower(2);
       e.setReverser(-1);
       e.setBeaconData({kBeaconRestrictionStep, 0, 10.0f, kStepSpeed});
       std::vector<std::int32_t> panel(256, 77);
       std::vector<std::int32_t> sound(32, 77);
-      for (float speed : {0.0f, 60.0f, 200.0f}) {
-        const Handles h = e.elapse({0.0, speed, 1000, {}}, panel.data(), sound.data());
-        EXPECT_EQ(h.brake, 3) << c.what;
-        EXPECT_EQ(h.power, 2) << c.what;
-        EXPECT_EQ(h.reverser, -1) << c.what;
-        EXPECT_EQ(h.fourth, 0) << c.what;
+      for (const Vehicle& v : vehicles) {
+        if (v.described) e.setVehicleSpec({v.serviceNotches, 0, 0, 0, 0});
+        // The driver releases and takes power, then brakes past the
+        // emergency notch: the train gets the emergency brake all the same.
+        for (const auto& [brake, power] : {std::pair{0, 5}, std::pair{3, 2}, std::pair{12, 0}}) {
+          e.setBrake(brake);
+          e.setPower(power);
+          for (float speed : {0.0f, 60.0f, 200.0f}) {
+            const Handles h = e.elapse({0.0, speed, 1000, {}}, panel.data(), sound.data());
+            const std::string at = std::string(c.what) + ", " + std::to_string(v.serviceNotches) +
+                                   " notches, driver " + std::to_string(brake);
+            EXPECT_EQ(h.brake, v.emergency) << at;
+            EXPECT_EQ(h.power, 0) << at;
+            EXPECT_EQ(h.reverser, -1) << at;
+            EXPECT_EQ(h.fourth, 0) << at;
+          }
+        }
       }
-      e.setBrake(9);
-      EXPECT_EQ(e.elapse({}, panel.data(), sound.data()).brake, 9) << c.what;
       EXPECT_EQ(panel, std::vector<std::int32_t>(256, 77)) << c.what;
       EXPECT_EQ(sound, std::vector<std::int32_t>(32, 77)) << c.what;
       e.dispose();
@@ -161,6 +183,7 @@ TEST(Recorder, WithoutThePluginTheDriversNotchesPassAndTheReasonIsWrittenOnce) {
     EXPECT_EQ(lineCount(problem), 1u) << c.what << ": " << problem;
     EXPECT_NE(problem.find(c.reason), std::string::npos) << problem;
     EXPECT_NE(problem.find("libcabguard.so"), std::string::npos) << problem;
+    EXPECT_NE(problem.find("emergency brake"), std::string::npos) << problem;
     EXPECT_TRUE(dir.logFiles().empty()) << c.what;
   }
 }

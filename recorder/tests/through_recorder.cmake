@@ -74,19 +74,29 @@ if(WIN_BUILD_DIR)
   check_agrees("${win_replay}" "Z:${WORK}/win-direct" "Z:${win_log}" ${wine})
   check_agrees("${win_replay}" "Z:${WORK}/win-direct" "Z:${linux_log}" ${wine})
 
-  # The recorder alone: the drive runs, nothing is recorded, and the reason
-  # lies in the log folder.
+  # The recorder alone stops the train: every frame gives the emergency
+  # notch (9 until the vehicle is described with at least one service
+  # notch) with power cut, whatever the driver asks; nothing is recorded,
+  # and the reason lies in the log folder.
   file(MAKE_DIRECTORY "${WORK}/win-alone")
   file(COPY "${WIN_BUILD_DIR}/recorder/cabguard-rec.dll" DESTINATION "${WORK}/win-alone")
+  file(WRITE "${WORK}/alone.log" "Load\nInitialize 0\nSetPower 5\nSetReverser 1\n"
+       "Elapse 0 60 1000\nSetVehicleSpec 5 0 0 0 0\nElapse 1 60 1020\n"
+       "SetBrake 12\nSetVehicleSpec 0 0 0 0 0\nElapse 2 60 1040\nDispose\n")
   run("${WORK}/win-alone.out" ${wine} "${win_replay}" --library
-      "Z:${WORK}/win-alone/cabguard-rec.dll" "Z:${LOG}")
+      "Z:${WORK}/win-alone/cabguard-rec.dll" "Z:${WORK}/alone.log")
+  file(STRINGS "${WORK}/win-alone.out" frames REGEX "^E ")
+  string(REGEX REPLACE " [|][^;]*" "" handles "${frames}")
+  if(NOT handles STREQUAL "E 9 0 1 0;E 6 0 1 0;E 9 0 1 0")
+    message(FATAL_ERROR "without cabguard.dll the handles were: ${handles}")
+  endif()
   file(GLOB alone_logs "${WORK}/win-alone/cabguard-logs/*.log")
   set(problem "${WORK}/win-alone/cabguard-logs/cabguard-rec-problem.txt")
   if(alone_logs OR NOT EXISTS "${problem}")
     message(FATAL_ERROR "without cabguard.dll: logs '${alone_logs}', and no ${problem}")
   endif()
   file(READ "${problem}" why)
-  if(NOT why MATCHES "cannot load .*cabguard.dll.*no protection")
+  if(NOT why MATCHES "cannot load .*cabguard.dll.*no protection.*emergency brake")
     message(FATAL_ERROR "without cabguard.dll the problem file says: ${why}")
   endif()
 endif()
