@@ -1,6 +1,8 @@
 """State and per-frame cycle of the protection, written independently of the
 plug-in's own code so that the two can be run side by side."""
 
+import math
+
 from numeric import (
     add32,
     clip,
@@ -30,6 +32,12 @@ CODE_DISPLAY = {
     10: (8, 90), 11: (9, 100), 12: (10, 110),
 }
 CODE_LIMIT = {4: 15, 5: 25, 6: 45, 7: 55, 8: 65, 9: 75, 10: 90, 11: 100, 12: 110}
+
+
+def usable_curve(t, e):
+    """A curve factor that can form a braking curve to t: above 0, and the
+    factor and the target's share t*t/e both finite."""
+    return e > 0 and math.isfinite(e) and math.isfinite(fdiv(t * t, e))
 
 
 def pair(v):
@@ -114,6 +122,9 @@ class Controller:
         self.slotBrakeCurve = [[0.0] * 8 for _ in range(2)]
         self.slotWarningCurve = [[0.0] * 8 for _ in range(2)]
         self.patternReleaseSpeed = [0.0, 0.0]
+        # service brake demanded as the train ran past a stop point: held
+        # against beacons until the train stands
+        self.stopOverrunHeld = pair(False)
         self.patternNotReadyLamp = 0
         self.patternOnLamp = 0
         self.patternEmergencyLamp = 0
@@ -230,6 +241,7 @@ class Controller:
         self.standstill3s = False
         self.sectionArmed = pair(False)
         self.sectionDataValid = pair(False)
+        self.stopOverrunHeld = pair(False)
         self.segmentLengths = [[0.0], [0.0]]
         self.authorityDistance = [0.0, 0.0]
         m = self.maxSpd
@@ -570,6 +582,7 @@ class Controller:
         self.trackDataReceived[k] = False
         self.patternServiceOk[k] = True
         self.patternEmergencyOk[k] = True
+        self.stopOverrunHeld[k] = False
 
     def section_exit(self, k):
         for lst in (self.entryCurve, self.entryTargetSpeed, self.entryDistance,
@@ -773,6 +786,7 @@ class Controller:
             self.patternBrakeWatch[c] = False
             self.patternEmergencyOk[c] = True
             self.patternServiceOk[c] = False
+            self.stopOverrunHeld[c] = False
             self.timersMs[OVERRIDE_TIME] = 0
             self.clear_pattern_tables()
             return
@@ -788,22 +802,30 @@ class Controller:
         target = self.slotTargetSpeed[c]
         brake_curve = self.slotBrakeCurve[c]
         warn_curve = self.slotWarningCurve[c]
+        passed_stop = False
         for s in range(8):
             dist[s] = dist[s] - d
             if length[s] < 0 and s != 5:
                 continue
             if dist[s] < 0:
                 length[s] = length[s] - d
+                if s == 0:
+                    passed_stop = target[s] <= 0
                 brake_curve[s] = target[s]
                 warn_curve[s] = target[s] - 5
             else:
                 e = (self.patternDeceleration - self.slotGradient[c][s] / 30) * 7.2
-                r = v / 3.6 * self.patternRTime
-                b = clip(dist[s] - r)
                 t = target[s] + 10
-                brake_curve[s] = curve(t, e, b)
-                w = clip(dist[s] - r - 50)
-                warn_curve[s] = curve(t, e, w)
+                if usable_curve(t, e):
+                    r = v / 3.6 * self.patternRTime
+                    b = clip(dist[s] - r)
+                    brake_curve[s] = curve(t, e, b)
+                    w = clip(dist[s] - r - 50)
+                    warn_curve[s] = curve(t, e, w)
+                else:
+                    # no deceleration to brake with: held at the target's speed
+                    brake_curve[s] = t
+                    warn_curve[s] = t
             if v >= warn_curve[s]:
                 if self.patternOn:
                     if previous_lamp == 0:
@@ -827,6 +849,10 @@ class Controller:
         if self.timersMs[OVERRIDE_TIME] > 0:
             self.patternServiceOk[c] = True
             self.patternEmergencyOk[c] = True
+        self.stopOverrunHeld[c] = (
+            not self.patternServiceOk[c] and v > 0
+            and (passed_stop or self.stopOverrunHeld[c])
+        )
 
     # ------------------------------------------------------------------
     def update_section(self, c):

@@ -55,7 +55,9 @@ def apply_pattern_record(ctl, kind, limit, dist, length, gradient):
             ctl.slotLength[c][7] = float(dist)
     if kind == 0 and dist < 0:
         ctl.patternEmergencyOk = [False, False]
-    ctl.patternServiceOk = [True, True]
+    for c in both:
+        if not ctl.stopOverrunHeld[c]:
+            ctl.patternServiceOk[c] = True
     ctl.update_pattern(0)
     ctl.update_pattern(1)
 

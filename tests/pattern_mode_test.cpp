@@ -242,9 +242,10 @@ TEST_F(PatternUpdate, StartDelayClearsBothChannelsAndHoldsTheBrake) {
   EXPECT_FALSE(c().patternServiceOk[1]);
 }
 
-// A curve factor of zero or below (a steep gradient) gives curves that are
-// not numbers; they never brake and never light the lamp.
-TEST_F(PatternUpdate, CurveThatIsNotANumberStaysInert) {
+// A curve factor of zero or below (a steep gradient) forms no curve: the slot
+// is held at its target, brake and warning curves 10 km/h above it, however
+// far the target point.
+TEST_F(PatternUpdate, SlotWithoutDecelerationIsHeldAtItsTarget) {
   const struct {
     double deceleration;
     std::int32_t gradient;
@@ -253,11 +254,14 @@ TEST_F(PatternUpdate, CurveThatIsNotANumberStaysInert) {
     restart();
     c().patternDeceleration = tc.deceleration;
     record(1, 60, 1010, 4096, tc.gradient);
-    update(100.0F, 0);
-    EXPECT_TRUE(std::isnan(c().slotBrakeCurve[0][1])) << tc.gradient;
-    EXPECT_TRUE(std::isnan(c().slotWarningCurve[0][1])) << tc.gradient;
+    update(69.0F, 0);
+    EXPECT_EQ(c().slotBrakeCurve[0][1], 70.0) << tc.gradient;
+    EXPECT_EQ(c().slotWarningCurve[0][1], 70.0) << tc.gradient;
     EXPECT_TRUE(c().patternServiceOk[0]) << tc.gradient;
     EXPECT_EQ(c().patternApproachLamp, 0) << tc.gradient;
+    update(70.0F, 0);
+    EXPECT_FALSE(c().patternServiceOk[0]) << tc.gradient;
+    EXPECT_EQ(c().patternApproachLamp, 1) << tc.gradient;
   }
 }
 

@@ -194,9 +194,9 @@ TEST(PatternRoad, StartDelayAfterReturningToPatternMode) {
   EXPECT_EQ(rig.out.brake, 1);
 }
 
-// A steep gradient makes the curve not a number: it neither brakes nor lights
-// the lamp while the target is still far.
-TEST(PatternRoad, SteepGradientCurveNeverBrakes) {
+// A steep gradient leaves the curve no deceleration: the target's speed is
+// all it permits, from the beacon on, however far the target still is.
+TEST(PatternRoad, SteepGradientHoldsTheTrainToTheTarget) {
   Rig rig;
   rig.driver(0, 3);
   rig.run(110.0F, 1000);
@@ -205,9 +205,9 @@ TEST(PatternRoad, SteepGradientCurveNeverBrakes) {
   ASSERT_EQ(rig.c().slotGradient[0][1], 1275.0);
   for (int i = 0; i < 100; ++i) {
     rig.frame(110.0F);
-    ASSERT_TRUE(std::isnan(rig.c().slotBrakeCurve[0][1])) << i;
-    EXPECT_EQ(rig.out.brake, 0) << i;
-    EXPECT_EQ(rig.panel[kPanelPatternApproach], 0) << i;
+    EXPECT_EQ(rig.c().slotBrakeCurve[0][1], 10.0) << i;
+    EXPECT_EQ(rig.out.brake, 8) << i;
+    EXPECT_EQ(rig.panel[kPanelPatternApproach], 1) << i;
   }
 }
 

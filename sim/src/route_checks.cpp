@@ -152,8 +152,9 @@ class Checker {
     const double needed = patternBrakingDistance(v, t, settings_);
     if (std::isnan(needed)) {
       warn(b.pointer, format("the gradient %.0f leaves the pattern curve no deceleration "
-                             "(Deceleration %.4g): the protection never brakes for this target",
-                             t.gradient, settings_.patternDeceleration));
+                             "(Deceleration %.4g): from this beacon on the protection brakes "
+                             "above %.0f km/h, however far the target point",
+                             t.gradient, settings_.patternDeceleration, t.speed + kCurveMargin));
       return;
     }
     if (needed <= 0.0) return;

@@ -75,6 +75,7 @@ void Controller::reset() {
   standstill3s = false;
   sectionArmed = {false, false};
   sectionDataValid = {false, false};
+  stopOverrunHeld = {false, false};
 
   // 2. Segments and authority.
   for (auto& list : segmentLengths)

@@ -330,6 +330,9 @@ class Controller {
   SlotTable slotBrakeCurve{};
   SlotTable slotWarningCurve{};
   ChannelDoubles patternReleaseSpeed{0.0, 0.0};
+  // The channel's service brake was demanded as the train ran past a stop
+  // point: no beacon withdraws it until the train has come to a stand.
+  ChannelPair stopOverrunHeld{false, false};
 
   // Mode 0: lamps.
   std::int32_t patternNotReadyLamp = 0;

@@ -48,6 +48,7 @@ void Controller::stepChannel(int ch) {
     trackDataReceived[ch] = false;
     patternServiceOk[ch] = true;
     patternEmergencyOk[ch] = true;
+    stopOverrunHeld[ch] = false;
   };
   switch (mode) {
     case kPatternMode:

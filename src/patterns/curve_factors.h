@@ -8,6 +8,7 @@
 
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -18,12 +19,19 @@ namespace cabguard {
 // One slot's factors and the slot's gradient and target (km/h) they came from,
 // bit for bit. `stale` is 0 once they are formed; a word rather than a flag,
 // so that the test for taking them over is one OR of three differences.
+//
+// A slot whose factor cannot form a curve (a gradient that leaves no
+// deceleration, or one that is not finite, or a curve that overflows) is
+// held `atTarget`: its brake and warning curves are then `allowed`, the
+// curve's speed with the train at the target point, at every distance.
 struct SlotCurveFactors {
   std::uint64_t gradient = 0;
   std::uint64_t target = 0;
   std::uint64_t stale = 1;
   double e = 0.0;
   double targetShare = 0.0;
+  double allowed = 0.0;
+  bool atTarget = false;
 };
 
 // One channel's factors, and what all of them were formed under: the
@@ -47,7 +55,10 @@ inline void keepCurveFactorsFor(PatternCurveFactors& factors, double deceleratio
 
 // Forms a slot's factors anew for a curve margin above the slot's target:
 // e = (deceleration - gradient / 30) x 7.2, then (target + margin)^2 / e, in
-// that order, and keeps them with their inputs. It runs only after a beacon,
+// that order, and keeps them with their inputs. A factor of 0 or below, or
+// one or a share that is not finite, would give a curve that is no number
+// or that never brakes: such a slot is held at its target instead, which is
+// never above what any usable factor would give. It runs only after a beacon,
 // a setting or the controls changed, so it stays out of line; and GCC must
 // not clone it to take the slot's figures by value, or the usual frame would
 // load them as doubles where it needs only their bits.
@@ -61,9 +72,15 @@ formSlotCurveFactors(const PatternCurveFactors& factors, SlotCurveFactors& f, do
                      const double& gradient, const double& targetSpeed, double margin) {
   const double e = (deceleration - gradient / 30.0) * 7.2;
   const double target = targetSpeed + margin;
+  const double share = target * target / e;
+  const bool usable = e > 0.0 && std::isfinite(e) && std::isfinite(share);
   f = SlotCurveFactors{std::bit_cast<std::uint64_t>(gradient),
-                       std::bit_cast<std::uint64_t>(targetSpeed), factors.stale, e,
-                       target * target / e};
+                       std::bit_cast<std::uint64_t>(targetSpeed),
+                       factors.stale,
+                       e,
+                       share,
+                       target,
+                       !usable};
 }
 
 // A slot's factors as this frame forms them: the kept ones when the slot's

@@ -13,6 +13,8 @@ constexpr double kCurveMargin = 10.0;
 constexpr double kWarningLead = 50.0;
 constexpr double kWarningBelowTarget = 5.0;
 constexpr double kReleaseBelowCurve = 10.0;
+// The slot of the signal's stop point.
+constexpr int kStopSlot = 0;
 
 // +0 kept in a register for the whole update, where the doubles are on the
 // SSE unit: the compiler would otherwise form it anew for every slot's tests.
@@ -66,6 +68,7 @@ void updatePatternOf(Controller& c, double metresPerSecond, double d) {
     c.patternBrakeWatch[ch] = false;
     c.patternEmergencyOk[ch] = true;
     c.patternServiceOk[ch] = false;
+    c.stopOverrunHeld[ch] = false;
     c.timer(kOverrideTime) = 0;
     c.clearPatternTables();
     return;
@@ -85,6 +88,7 @@ void updatePatternOf(Controller& c, double metresPerSecond, double d) {
   keepCurveFactorsFor(factors, c.patternDeceleration);
   bool serviceOk = c.patternServiceOk[ch];
   bool warned = false;
+  bool passedStop = false;
   double releaseSpeed = c.patternReleaseSpeed[ch];
   const double zero = zeroInRegister();
 
@@ -99,15 +103,23 @@ void updatePatternOf(Controller& c, double metresPerSecond, double d) {
     if (distance < zero) {
       // Running along the restriction: held at its target speed.
       c.slotLength[ch][s] -= d;
+      if (s == kStopSlot) passedStop = c.slotTargetSpeed[ch][s] <= zero;
       brake = c.slotTargetSpeed[ch][s];
       warning = c.slotTargetSpeed[ch][s] - kWarningBelowTarget;
     } else {
       const SlotCurveFactors& f =
           slotCurveFactors(factors, s, c.patternDeceleration, c.slotGradient[ch][s],
                            c.slotTargetSpeed[ch][s], kCurveMargin);
-      const double ahead = distance - reaction;
-      brake = brakingCurveFromShare(f.targetShare, f.e, clipAhead(ahead, zero));
-      warning = brakingCurveFromShare(f.targetShare, f.e, clipAhead(ahead - kWarningLead, zero));
+      if (f.atTarget) {
+        // No usable deceleration: the target's speed is all it permits,
+        // however far the target point.
+        brake = f.allowed;
+        warning = f.allowed;
+      } else {
+        const double ahead = distance - reaction;
+        brake = brakingCurveFromShare(f.targetShare, f.e, clipAhead(ahead, zero));
+        warning = brakingCurveFromShare(f.targetShare, f.e, clipAhead(ahead - kWarningLead, zero));
+      }
     }
     c.slotBrakeCurve[ch][s] = brake;
     c.slotWarningCurve[ch][s] = warning;
@@ -147,6 +159,11 @@ void updatePatternOf(Controller& c, double metresPerSecond, double d) {
     c.patternServiceOk[ch] = true;
     c.patternEmergencyOk[ch] = true;
   }
+  // A train braked as it runs past a stop point is held braked until it
+  // stands, whatever beacon comes next; only the releases above end it
+  // sooner.
+  c.stopOverrunHeld[ch] =
+      !c.patternServiceOk[ch] && v > zero && (passedStop || c.stopOverrunHeld[ch]);
 }
 
 }  // namespace

@@ -79,7 +79,12 @@ void Controller::applyPatternRecord(const PatternRecord& record) {
   }
   if (kind == 0 && record.distance < 0) patternEmergencyOk = {false, false};
 
-  patternServiceOk = {true, true};
+  // The service-brake demand is withdrawn, to be raised again by the updates
+  // if the speed still reaches a curve; but not on a channel that holds the
+  // train after it ran past a stop point.
+  for (int ch = 0; ch < kChannels; ++ch) {
+    if (!stopOverrunHeld[ch]) patternServiceOk[ch] = true;
+  }
   updatePattern(0);
   updatePattern(1);
 }
