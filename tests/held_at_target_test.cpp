@@ -66,9 +66,8 @@ TEST(HeldAtTarget, BrakesAtLeastAsEarlyAsTheGentlestUsableCurve) {
     SCOPED_TRACE(c.name);
     // One script per run: the faulty one with its setting, the clean one with
     // the gentle deceleration.
-    expectBrakesAtLeastAsMuch(
-        [&c](Drive& d) { (d.faulty ? c.faulty : c.clean)(d); }, 8,
-        deceleration(c.decelerationSetting), deceleration(gentle));
+    expectBrakesAtLeastAsMuch([&c](Drive& d) { (d.faulty ? c.faulty : c.clean)(d); }, 8,
+                              deceleration(c.decelerationSetting), deceleration(gentle));
   }
 }
 

@@ -46,7 +46,8 @@ TEST(StopOverrun, NoBeaconReleasesTheBrakeBeforeTheTrainStands) {
       {"next signal at proceed, with a release", beacon(kBeaconStopSignal, 3, 600.0F, 10)},
       {"next signal at stop, far ahead", beacon(kBeaconStopSignalNear, 0, 800.0F, 0)},
       {"the clear beacon", beacon(kBeaconPatternClear, 0, 0.0F, 0)},
-      {"two in a row", [](Rig& rig) {
+      {"two in a row",
+       [](Rig& rig) {
          rig.beacon(kBeaconRelease1, 0, 0.0F, 0);
          rig.beacon(kBeaconStopSignal, 2, 600.0F, 10);
        }},
