@@ -63,7 +63,7 @@ for pkg in "$w" "$l"; do
   [[ "$listed" == "$present" ]] || fail "$name: SHA256SUMS does not list exactly the files"
   (cd "$pkg" && sha256sum --quiet -c SHA256SUMS) || fail "$name: a file does not match SHA256SUMS"
   for f in ZEMKA.ini TOVRIK.ini cabguard-rec.ini LICENSE.txt docs/installing.md docs/installing.html \
-           examples/pattern_stop/pattern_stop.json; do
+           examples/pattern_stop/pattern_stop.json docs/examples/late.json; do
     [[ -s "$pkg/$f" ]] || fail "$name: no $f"
   done
 done
