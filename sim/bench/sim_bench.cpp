@@ -13,6 +13,8 @@
 #include "parallel.h"
 #include "plugin_host.h"
 #include "report_html.h"
+#include "route_checks.h"
+#include "route_drive.h"
 #include "simulation.h"
 #include "summary.h"
 #include "trace_csv.h"
@@ -153,7 +155,24 @@ void BM_OneHourReport(benchmark::State& state) {
   state.counters["MB"] = static_cast<double>(bytes) / 1e6;
 }
 
+// What validate does with that hour beyond reading the file: the route
+// checks and the drive through the loaded plug-in with the core beside it
+// (a fresh private folder each time, as validate makes it).
+void BM_ValidateOneHour(benchmark::State& state) {
+  const Scenario scenario = hourScenario();
+  const PluginSettings settings = readPluginSettings(std::nullopt, std::nullopt);
+  std::size_t warnings = 0;
+  for ([[maybe_unused]] auto _ : state) {
+    warnings = checkRoute(scenario, settings).size();
+    const DriveFindings found = driveChecks(scenario, PluginSetup::of(defaultLibrary()));
+    if (!found.error.empty()) state.SkipWithError(found.error.c_str());
+    warnings += found.warnings.size();
+  }
+  state.counters["warnings"] = static_cast<double>(warnings);
+}
+
 BENCHMARK(BM_OneHourAt60Fps)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ValidateOneHour)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneHourReport)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SweepOf1000HourRuns)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_OneHourAt60FpsWithTrace)->Unit(benchmark::kMillisecond);

@@ -204,14 +204,17 @@ int cliMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
   sweepCmd->add_option("-j,--jobs", sweep.jobs, "runs at once (default: every core)")
       ->check(CLI::Range(1u, 256u));
 
-  std::string validateFile, vZemka, vTovrik, vSettingsDir;
-  CLI::App* validateCmd = app.add_subcommand("validate", "check a scenario without running it");
+  std::string validateFile, vZemka, vTovrik, vSettingsDir, vLibrary;
+  CLI::App* validateCmd = app.add_subcommand(
+      "validate", "check a scenario, and drive it through the plug-in for what only a drive shows");
   validateCmd->add_option("scenario", validateFile, "scenario file (JSON); - reads standard input")
       ->required();
   auto* vZemkaOpt = validateCmd->add_option("--zemka", vZemka, "ZEMKA.ini to check against");
   auto* vTovrikOpt = validateCmd->add_option("--tovrik", vTovrik, "TOVRIK.ini to check against");
   auto* vDirOpt = validateCmd->add_option(
       "--settings-dir", vSettingsDir, "folder with the settings files (default: the scenario's)");
+  auto* vLibraryOpt = validateCmd->add_option(
+      "--library", vLibrary, "the plug-in library to drive (default: the one beside cabguard-sim)");
 
   std::string sZemka, sTovrik, sSettingsDir;
   CLI::App* settingsCmd = app.add_subcommand(
@@ -322,7 +325,9 @@ int cliMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     if (vZemkaOpt->count()) settings.zemka = vZemka;
     if (vTovrikOpt->count()) settings.tovrik = vTovrik;
     if (vDirOpt->count()) settings.settingsDir = vSettingsDir;
-    return validateCommand(validateFile, settings, out);
+    return validateCommand(
+        validateFile, settings, out,
+        vLibraryOpt->count() ? std::filesystem::path(vLibrary) : defaultLibrary());
   }
   if (settingsCmd->parsed()) {
     SettingsOptions settings;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "plugin_folder.h"
 #include "scenario.h"
 #include "summary.h"
 #include "verdict.h"
@@ -68,8 +69,15 @@ int batchCommand(const std::vector<std::filesystem::path>& inputs, const RunOpti
 int sweepCommand(const SweepOptions& options, std::ostream& out, std::ostream& err);
 // The route is checked with the settings beside the scenario unless others
 // are given.
+std::filesystem::path defaultLibrary();
+// The drive goes through library, in a private folder with the settings as
+// run lays them.
 int validateCommand(const std::filesystem::path& scenario, const SettingsOptions& settings,
-                    std::ostream& out);
+                    std::ostream& out, const std::filesystem::path& library = defaultLibrary());
+
+// The scenario's inline settings laid over the files that setup would copy;
+// false (with the reason on err) when a file cannot be read.
+bool layInlineSettings(const Scenario& scenario, host::PluginSetup& setup, std::ostream& err);
 
 // The settings files as the plug-in reads them: --zemka and --tovrik, else
 // those in --settings-dir, else those in the current folder. Returns the

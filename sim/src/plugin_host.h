@@ -21,12 +21,31 @@ using host::PluginSetup;
 // exist so that an interrupted run removes them too.
 std::unique_ptr<PluginFolder> createPluginFolder(const PluginSetup& setup, std::string& error);
 
+// Receives every call after the plug-in has, with what Elapse returned: for
+// a second, in-process copy of the core that a tool asks what the loaded
+// plug-in cannot say.
+class CallMirror {
+ public:
+  virtual ~CallMirror() = default;
+  virtual void setVehicleSpec(const VehicleSpec&) {}
+  virtual void initialize(std::int32_t) {}
+  virtual void elapse(const VehicleState&, const Handles&) {}
+  virtual void setPower(std::int32_t) {}
+  virtual void setBrake(std::int32_t) {}
+  virtual void setReverser(std::int32_t) {}
+  virtual void keyDown(std::int32_t) {}
+  virtual void keyUp(std::int32_t) {}
+  virtual void setSignal(std::int32_t) {}
+  virtual void setBeaconData(const BeaconData&) {}
+};
+
 // The calls in the host's terms, recorded with what they return when a
-// writer is given.
+// writer is given, and passed on to the mirror when one is given.
 class HostCalls {
  public:
-  HostCalls(const host::PluginExports& exports, host::CallLogWriter* recorder)
-      : e_(exports), rec_(recorder) {}
+  HostCalls(const host::PluginExports& exports, host::CallLogWriter* recorder,
+            CallMirror* mirror = nullptr)
+      : e_(exports), rec_(recorder), mirror_(mirror) {}
 
   void load();
   std::int32_t getPluginVersion();
@@ -45,6 +64,7 @@ class HostCalls {
  private:
   const host::PluginExports& e_;
   host::CallLogWriter* rec_;
+  CallMirror* mirror_;
 };
 
 }  // namespace cabguard::sim

@@ -66,7 +66,8 @@ std::optional<std::string> readWhole(const fs::path& file) {
   return text.str();
 }
 
-// The scenario's inline settings laid over the file that would be copied.
+}  // namespace
+
 bool layInlineSettings(const Scenario& scenario, PluginSetup& setup, std::ostream& err) {
   const struct {
     const char* name;
@@ -92,6 +93,8 @@ bool layInlineSettings(const Scenario& scenario, PluginSetup& setup, std::ostrea
   }
   return true;
 }
+
+namespace {
 
 bool openOutput(std::unique_ptr<OutputFile>& slot, const std::optional<fs::path>& target,
                 std::ostream& err) {

@@ -2,12 +2,14 @@
 // word will tell the plug-in, and the route's warnings. Errors stop a run;
 // warnings do not, but both count in the exit status.
 #include <cstdio>
+#include <sstream>
 #include <system_error>
 
 #include "beacon_codec.h"
 #include "commands.h"
 #include "plugin_settings.h"
 #include "route_checks.h"
+#include "route_drive.h"
 #include "scenario_reader.h"
 #include "scenario_schema.h"
 
@@ -36,10 +38,50 @@ void settingsLine(std::ostream& out, const char* name,
   out << "  " << name << ": " << (f ? f->string() : std::string("none, the defaults")) << "\n";
 }
 
+// The scenario through the plug-in, as run drives it; the number of errors
+// (the drive could not be made).
+std::size_t drive(const Scenario& s, const std::optional<std::filesystem::path>& zemka,
+                  const std::optional<std::filesystem::path>& tovrik,
+                  const std::filesystem::path& library, std::ostream& out,
+                  std::vector<Problem>& warnings) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(library, ec)) {
+    out << library.string() << ": no such plug-in library, so the route is not driven\n";
+    return 1;
+  }
+  host::PluginSetup setup;
+  setup.library = library;
+  setup.zemka = zemka;
+  setup.tovrik = tovrik;
+  std::ostringstream err;
+  if (!layInlineSettings(s, setup, err)) {
+    out << err.str();
+    return 1;
+  }
+  const DriveFindings found = driveChecks(s, setup);
+  if (!found.error.empty()) {
+    out << "cannot drive the route: " << found.error << "\n";
+    return 1;
+  }
+  char line[160];
+  std::snprintf(line, sizeof line, "  drive: %lld frames through the plug-in, to %.1f m\n",
+                static_cast<long long>(found.frames), found.endPosition);
+  out << line;
+  if (found.disagreedAt >= 0.0) {
+    std::snprintf(line, sizeof line,
+                  "the plug-in returned other notches than this tool's own core from %.3f s on: "
+                  "it is another version, so the reasons below may be off",
+                  found.disagreedAt);
+    warnings.push_back({library.string(), line});
+  }
+  warnings.insert(warnings.end(), found.warnings.begin(), found.warnings.end());
+  return 0;
+}
+
 }  // namespace
 
 int validateCommand(const std::filesystem::path& file, const SettingsOptions& options,
-                    std::ostream& out) {
+                    std::ostream& out, const std::filesystem::path& library) {
   ScenarioRead read = readScenario(file);
   if (read.scenario) {
     // The schema reads what the reader accepted a second time.
@@ -104,6 +146,7 @@ int validateCommand(const std::filesystem::path& file, const SettingsOptions& op
     }
     const std::vector<Problem> route = checkRoute(s, settings);
     warnings.insert(warnings.end(), route.begin(), route.end());
+    if (errors == 0) errors += drive(s, zemka, tovrik, library, out, warnings);
   }
   for (const Problem& w : warnings)
     out << formatProblem(file, {w.where, "warning: " + w.what}) << "\n";

@@ -46,7 +46,9 @@ std::vector<RouteCase> routeCases() {
        {{"/route/beacons/0",
          "placed too late for a train at 100 km/h: the pattern brake curve for 0 km/h at 2990.0 m "
          "begins 502.0 m before it, at 2488.0 m, but the beacon gives 190.0 m, 312.0 m too few: "
-         "move it to 2488.0 m or earlier"}}},
+         "move it to 2488.0 m or earlier"},
+        // The drive shows what that costs: the train stands past the signal.
+        {"/route", "the plug-in's brake stopped the train at 3137.0 m"}}},
       {"the same stop beacon placed early enough",
        scenario(R"("signals": [{"position": 3000, "aspect": 0}],
                    "beacons": [{"position": 2480, "type": 3}])",
@@ -57,17 +59,21 @@ std::vector<RouteCase> routeCases() {
                                                               {"time": 60, "aspect": 0}]}],
                    "beacons": [{"position": 2800, "type": 3}])",
                 at100),
-       {{"/route/beacons/0", "312.0 m too few"}}},
-      {"a proceed aspect sets no stop point to check",
+       {{"/route/beacons/0", "312.0 m too few"},
+        {"/route", "the plug-in's brake stopped the train at 3137.0 m"}}},
+      {"a proceed aspect sets no stop point to check here",
        scenario(R"("signals": [{"position": 3000, "aspect": 5}],
                    "beacons": [{"position": 2800, "type": 3}])",
                 at100),
-       {}},
+       // ... but 4086 m further on, the train stands.
+       {{"/route", "the plug-in's brake stopped the train at 6888.8 m (pattern brake curve)"}}},
       {"the settings beside the scenario give the curve",
        scenario(R"("signals": [{"position": 3000, "aspect": 0}],
                    "beacons": [{"position": 2600, "type": 3}])",
                 at100),
-       {},
+       // The curve is met, but the vehicle's full service (4 km/h/s) cannot
+       // brake as hard as the 5 km/h/s the curve assumes.
+       {{"/route", "the plug-in's brake stopped the train at 3005.6 m"}},
        "[SetSpec]\nDeceleration=5\n"},
       {"the pattern line speed caps the approach speed",
        scenario(R"("signals": [{"position": 3000, "aspect": 0}],
@@ -93,7 +99,10 @@ std::vector<RouteCase> routeCases() {
         {"/route/beacons/2", "for 20 km/h at 1190.0 m"},
         {"/route/beacons/3",
          "is 50.0 m from its signal, under 100 m: the train gets the emergency "
-         "brake"}}},
+         "brake"},
+        {"/route",
+         "the plug-in braked in emergency at 2950.0 m (29.9 km/h): emergency: signal "
+         "passed too close"}}},
       {"a gradient that leaves no deceleration",
        scenario(R"("beacons": [{"position": 500, "type": 3110, "limit": 40, "at": 400,
                                 "gradient": 100}])",
@@ -124,7 +133,10 @@ std::vector<RouteCase> routeCases() {
        {{"/driver/events/0", "with no segment data (a type 5002 beacon) by 50.0 m"},
         {"/driver/events/0", "without arming (a type 5001 beacon) by 50.0 m"},
         {"/driver/events/0", "with no authority (a type 5100 beacon) by 50.0 m"},
-        {"/driver/events/0", "no signal clears a segment"}}},
+        {"/driver/events/0", "no signal clears a segment"},
+        {"/route",
+         "the plug-in braked in emergency at 50.3 m (28.2 km/h): emergency: section "
+         "fault"}}},
       {"section mode by timer with an aspect that clears no segment",
        scenario(R"("signals": [{"position": 900, "aspects": [{"time": 0, "aspect": 102},
                                                              {"time": 60, "aspect": 200}]}],
@@ -133,13 +145,14 @@ std::vector<RouteCase> routeCases() {
                                {"position": 5, "type": 5100, "authority": 800}])",
                 R"("profile": [{"from": 0, "speed": 30}])"),
        {{"/route/signals/0", "aspect 200 clears no segment"}}},
-      {"a complete section route by key draws nothing",
+      {"a section route by key that describes one segment of two",
        scenario(
            R"("signals": [{"position": 900, "aspect": 102}],
                    "beacons": [{"position": 2, "type": 5001}, {"position": 3, "type": 5002,
                                 "distance": 400}, {"position": 5, "type": 5100, "authority": 800}])",
            R"("profile": [{"from": 0, "speed": 30}], "events": [{"position": 10, "press": 7}])"),
-       {}},
+       // The signal clears two segments, but the route gives only one.
+       {{"/route", "the plug-in's brake stopped the train at 376.7 m"}}},
       {"a vehicle with six service notches",
        scenario("", R"("profile": [{"from": 0, "speed": 30}])",
                 R"("brake_notches": 6, "brake_decelerations": [1, 1, 2, 2, 3, 3],
