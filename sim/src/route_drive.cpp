@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "causes.h"
-#include "driver.h"
 #include "common/protocol.h"
+#include "driver.h"
 #include "plugin/boundary.h"
 #include "settings_source.h"
 #include "simulation.h"
@@ -195,7 +195,9 @@ class DriveWatch final : public FrameObserver, public CallMirror {
                             "scenario expects no stand",
                             row.position, lastCause_.c_str()));
     }
-    if (cause) lastCause_ = causeText(*cause);
+    // The hold only keeps a crawling train standing; the brake that stopped
+    // it came before.
+    if (cause && cause->kind != CauseKind::SectionHold) lastCause_ = causeText(*cause);
     if (inEmergency) emergencyStop_ = true;  // one finding for the emergency and its stand
     intervened_ = intervening;
     if (std::fabs(row.speed) > 1.0F) moving_ = true;
