@@ -5,10 +5,15 @@
 // update.
 //
 // The target distance X is always a number and never above 1000 m (see
-// targetDistance); much of the range checking below rests on that.
+// targetDistance); much of the range checking below rests on that. The
+// assertions state each such step; the sanitizer build checks them, and
+// tests/display_reference_test.cpp compares every display with the plain
+// rules in every floating-point environment.
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cassert>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -31,7 +36,9 @@ using Blocks = SectionBlocks;
 // which leaves the sum, so X is always a number.
 double targetDistance(std::int32_t sum, double authority) {
   const double x = sum >= authority ? authority - 50.0 : static_cast<double>(sum);
-  return x < 1000.0 ? x : 1000.0;
+  const double shown = x < 1000.0 ? x : 1000.0;
+  assert(!std::isnan(shown) && shown <= 1000.0);
+  return shown;
 }
 
 // A target-distance bar: the steps of X past the bar's near end, limited
@@ -43,6 +50,7 @@ std::int32_t targetBar(double x, double nearEnd, double stepLength, double steps
   double q = (x - nearEnd) / stepLength;
   q = q > 0.0 ? q : 0.0;
   q = q < steps ? q : steps;
+  assert((q >= 0.0 && q <= steps) || q == steps);
   return static_cast<std::int32_t>(q);
 }
 
@@ -66,7 +74,11 @@ using WalkedBlocks = std::array<Block, 6>;
 // give block 5, which is not shown. So in a shown block the position's
 // metres into it are the truncated position less the block's start.
 void coverBlocks(WalkedBlocks& blocks, double s, double end, double x) {
+  assert(s >= 0.0 && s <= 1000.0);
   const auto k = static_cast<std::ptrdiff_t>(s / 200.0);
+  assert(k >= 0 && k <= 5);
+  assert(k == 5 ||
+         static_cast<std::ptrdiff_t>(s) - 200 * k == static_cast<std::ptrdiff_t>(s) % 200);
   blocks[k].start = static_cast<std::int16_t>(static_cast<std::ptrdiff_t>(s) - 200 * k);
   std::ptrdiff_t m = 0;
   if (x > end) {
@@ -77,9 +89,13 @@ void coverBlocks(WalkedBlocks& blocks, double s, double end, double x) {
     // block 0). Further behind, its block would be below 0: nothing to show.
     if (!(end > -200.0)) return;
     m = static_cast<std::ptrdiff_t>(end / 200.0);
+    assert(m >= 0 && m <= 5);
+    assert(m == 5 ||
+           static_cast<std::ptrdiff_t>(end) - 200 * m == static_cast<std::ptrdiff_t>(end) % 200);
     blocks[m].end = static_cast<std::int16_t>(static_cast<std::ptrdiff_t>(end) - 200 * m);
   } else {
     m = truncToInt32(x / 200.0);
+    assert(m <= 5);
     // The block of X shows the section's own end, even past X.
     if (m >= 0) blocks[m].end = static_cast<std::int16_t>(modInt32(truncToInt32(end), 200));
   }
@@ -139,6 +155,7 @@ std::int32_t sectionBar(const Block& block, double steps, std::int32_t secNum) {
   if (block.start > 0)
     return truncToInt32(static_cast<double>(block.start) / 200.0 * steps + steps);
   if (block.end == 200) return secNum;
+  assert(block.end > -200 && block.end < 200);
   // Any other end (negative for a section that ends behind the train) is
   // less than 200 in size, so the value is smaller in size than secNum and
   // truncates without a range check.
@@ -266,6 +283,7 @@ void Controller::showDistanceDisplays(double authority) {
   const double scale = static_cast<double>(crssNum) / 1000.0;
   const auto showMarker = [&](std::size_t k) {
     const double dist = crossingDistances[crossingsShown[k]];
+    assert(dist >= 0.0 && dist <= 1000.0);
     crossingMarkers[k] = static_cast<std::int32_t>(scale * dist);
   };
   switch (shownCount) {

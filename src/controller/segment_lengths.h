@@ -11,6 +11,7 @@
 // range, the sum is taken element by element.
 #pragma once
 
+#include <cassert>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -98,6 +99,8 @@ class SegmentLengths {
     const std::int32_t first = truncToInt32(lengths_[0]);
     // Whole numbers add exactly, and no partial sum saturates: the running
     // total is the sum.
+    assert(!(first >= firstLow_ && first <= firstHigh_) ||
+           static_cast<std::int32_t>(first + totals_[n - 1]) == sumOneByOne(first, n));
     if (first >= firstLow_ && first <= firstHigh_)
       return static_cast<std::int32_t>(first + totals_[n - 1]);
     std::int32_t sum = first;
@@ -105,6 +108,15 @@ class SegmentLengths {
       sum = truncToInt32(static_cast<double>(sum) + lengths_[i]);
     return sum;
   }
+#ifndef NDEBUG
+  // The rule itself, for the assertion: each length added in turn.
+  std::int32_t sumOneByOne(std::int32_t first, std::size_t n) const {
+    std::int32_t sum = first;
+    for (std::size_t i = 1; i < n; ++i)
+      sum = truncToInt32(static_cast<double>(sum) + lengths_[i]);
+    return sum;
+  }
+#endif
   void countCleared(std::int32_t segmentCode) const {
     const std::int32_t cleared = modInt32(segmentCode, 100);
     std::size_t n = cleared > 0 ? static_cast<std::size_t>(cleared) : 0;

@@ -1,6 +1,7 @@
 // Track lists: the segment and section lists move with the train; the
 // sections are kept in order of their start and passed crossing markers go,
 // in every frame, whatever the mode.
+#include <cassert>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -80,6 +81,15 @@ std::size_t moveInOrder(SectionPair* pairs, std::size_t n, std::size_t near, dou
   return n;
 }
 
+// Whether the pairs stand as the sort leaves them: the near starts ascending,
+// then the far ones.
+[[maybe_unused]] bool inSortedOrder(const SectionPair* pairs, std::size_t n) {
+  SectionOrderWatch watch;
+  for (std::size_t i = 0; i < n; ++i)
+    watch.see(pairs[i][0]);
+  return watch.ordered();
+}
+
 }  // namespace
 
 std::optional<SectionOrder> SectionList::advance(double d) {
@@ -91,6 +101,7 @@ std::optional<SectionOrder> SectionList::advance(double d) {
     if (nearestFar >= kSectionSortHorizon) {
       const std::size_t moved = moveInOrder(pairs_.data(), pairs_.size(), near_, d);
       if (moved == pairs_.size()) {
+        assert(inSortedOrder(pairs_.data(), pairs_.size()));
         nearestFar_ = nearestFar;
         return SectionOrder{farNaN_};
       }

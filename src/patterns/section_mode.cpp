@@ -1,5 +1,6 @@
 // Section-mode braking curves: the end of authority, the line maximum and the
 // restriction entries, supervised by seven curves from the brake figures.
+#include <cassert>
 #include <cmath>
 
 #include "common/curve.h"
@@ -95,6 +96,8 @@ void Controller::updateSection(int ch, double metresPerSecond, double d, double 
       ahead[i] = start;
       z = start - reach - margins[i] - 5.0;
       if (!(z > beyond)) break;
+      // The bound's promise: this curve would not be chosen.
+      assert(!(lowest > brakingCurve(target[i], e7, clipDistance(z))));
     }
     if (i == n) break;
     double curve = target[i];
