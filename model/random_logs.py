@@ -304,7 +304,9 @@ class Gen:
             key = r.choice(FOCUS_KEYS[f] + [r.randrange(-1, 18)])
             self.emit("KeyDown", key)
             if key in PUSH_KEYS:
-                self.held[key] = r.randrange(1, 8)
+                # now and then the KeyUp never comes (the window lost the focus)
+                lost = r.random() < self.extreme_rate
+                self.held[key] = 10**9 if lost else r.randrange(1, 8)
         if self.chance(0.005):
             self.emit("KeyUp", r.choice([12, 13, 15, 2, 0, 11]))
         p_sig = 0.03 if f in ("code", "restricted", "mixed") else 0.01
