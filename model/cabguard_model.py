@@ -15,7 +15,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from controller import Controller, Host  # noqa: E402
+from controller import PUSH_BUTTONS, Controller, Host  # noqa: E402
 from numeric import add32, f32, imod, wrap32  # noqa: E402
 from settings import Settings  # noqa: E402
 from track import apply_signal_aspect, set_beacon_data  # noqa: E402
@@ -72,22 +72,17 @@ class Plugin:
 
     def key_down(self, key):
         c = self.ctl
-        if key == 3:
-            c.releaseKeyA = c.releaseKeyB = True
-        elif key == 7:
-            c.selectSectionKey = True
-        elif key == 8:
-            c.selectCodeKey = True
-        elif key == 9:
-            c.selectPatternKey = True
-        elif key == 10:
-            c.selectRestrictedKey = True
+        button = PUSH_BUTTONS.get(key)
+        if button is not None:
+            # a press starts the hold time; a repeated KeyDown does not
+            if not any(getattr(c, flag) for flag in button):
+                c.keyHeldMs[button] = 0
+            for flag in button:
+                setattr(c, flag, True)
         elif key == 12:
             c.lowSpeedKey = not c.lowSpeedKey
         elif key == 13:
             c.modesCutOutKey = not c.modesCutOutKey
-        elif key == 14:
-            c.overrideKey = True
         elif key == 15:
             c.patternCutOutKey = not c.patternCutOutKey
 

@@ -34,6 +34,17 @@ CODE_DISPLAY = {
 CODE_LIMIT = {4: 15, 5: 25, 6: 45, 7: 55, 8: 65, 9: 75, 10: 90, 11: 100, 12: 110}
 
 
+# The push-buttons and the flags each holds while pressed.
+PUSH_BUTTONS = {
+    14: ("overrideKey",),
+    3: ("releaseKeyA", "releaseKeyB"),
+    7: ("selectSectionKey",),
+    8: ("selectCodeKey",),
+    9: ("selectPatternKey",),
+    10: ("selectRestrictedKey",),
+}
+
+
 def usable_curve(t, e):
     """A curve factor that can form a braking curve to t: above 0, and the
     factor and the target's share t*t/e both finite."""
@@ -125,6 +136,11 @@ class Controller:
         # service brake demanded as the train ran past a stop point: held
         # against beacons until the train stands
         self.stopOverrunHeld = pair(False)
+        # per channel, the slots beacons wrote since the last update with the
+        # equipment ready: the start delay keeps them instead of clearing them
+        self.slotsKept = [set(), set()]
+        self.beforeFirstFrame = True
+        self.keyHeldMs = {button: 0 for button in PUSH_BUTTONS.values()}
         self.patternNotReadyLamp = 0
         self.patternOnLamp = 0
         self.patternEmergencyLamp = 0
@@ -242,6 +258,8 @@ class Controller:
         self.sectionArmed = pair(False)
         self.sectionDataValid = pair(False)
         self.stopOverrunHeld = pair(False)
+        self.slotsKept = [set(), set()]
+        self.beforeFirstFrame = True
         self.segmentLengths = [[0.0], [0.0]]
         self.authorityDistance = [0.0, 0.0]
         m = self.maxSpd
@@ -286,6 +304,7 @@ class Controller:
             "selectSectionKey"
         ).split():
             setattr(self, k, False)
+        self.keyHeldMs = {button: 0 for button in PUSH_BUTTONS.values()}
         self.channelMode = [0, 0]
         self.patternEmergencyPermit = True
         self.patternServicePermit = True
@@ -314,6 +333,20 @@ class Controller:
         self.slotWarningCurve = [[p + 5.0] * 8 for _ in range(2)]
         self.patternReleaseSpeed = [p, p]
 
+    def clear_pattern_tables_but_kept(self):
+        p = self.patternSpeed
+        for c in (0, 1):
+            for s in range(8):
+                if s in self.slotsKept[c]:
+                    continue
+                self.slotTargetSpeed[c][s] = p
+                self.slotGradient[c][s] = 0.0
+                self.slotDistance[c][s] = 0.0
+                self.slotLength[c][s] = 0.0
+                self.slotBrakeCurve[c][s] = p + 10.0
+                self.slotWarningCurve[c][s] = p + 5.0
+            self.patternReleaseSpeed[c] = p
+
     # ------------------------------------------------------------------
     def speed(self):
         return self.h.speed
@@ -327,7 +360,21 @@ class Controller:
             self.soundRequest[bell] = 1
         setattr(self, name, value)
 
+    def release_long_held_keys(self):
+        """A push-button held for more than 60 s of frames without a KeyUp
+        is let go, as if the KeyUp had come; the switches are not held."""
+        for button, ms in list(self.keyHeldMs.items()):
+            if not any(getattr(self, flag) for flag in button):
+                continue
+            ms = add32(ms, self.h.frameTimeMs)
+            self.keyHeldMs[button] = ms
+            if ms > 60000:
+                for flag in button:
+                    setattr(self, flag, False)
+
     def run_cycle(self):
+        self.beforeFirstFrame = False
+        self.release_long_held_keys()
         h = self.h
         ft = h.frameTimeMs
         v = self.speed()
@@ -583,6 +630,7 @@ class Controller:
         self.patternServiceOk[k] = True
         self.patternEmergencyOk[k] = True
         self.stopOverrunHeld[k] = False
+        self.slotsKept[k] = set()
 
     def section_exit(self, k):
         for lst in (self.entryCurve, self.entryTargetSpeed, self.entryDistance,
@@ -784,15 +832,22 @@ class Controller:
         if self.timersMs[START_DELAY] > 0:
             self.patternReady[c] = False
             self.patternBrakeWatch[c] = False
-            self.patternEmergencyOk[c] = True
             self.patternServiceOk[c] = False
             self.stopOverrunHeld[c] = False
             self.timersMs[OVERRIDE_TIME] = 0
-            self.clear_pattern_tables()
+            self.clear_pattern_tables_but_kept()
+            # targets announced during the delay run on with the train
+            for s in sorted(self.slotsKept[c]):
+                self.slotDistance[c][s] = self.slotDistance[c][s] - d
+                if self.slotLength[c][s] < 0 and s != 5:
+                    continue
+                if self.slotDistance[c][s] < 0:
+                    self.slotLength[c][s] = self.slotLength[c][s] - d
             return
         if not self.patternReady[c]:
-            self.patternEmergencyOk[c] = True
+            # an emergency demand of a stop beacon stands
             self.patternServiceOk[c] = True
+        self.slotsKept[c] = set()
         self.patternReady[c] = True
         self.patternBrakeWatch[c] = True
         previous_lamp = self.patternApproachLamp

@@ -55,6 +55,10 @@ def apply_pattern_record(ctl, kind, limit, dist, length, gradient):
             ctl.slotLength[c][7] = float(dist)
     if kind == 0 and dist < 0:
         ctl.patternEmergencyOk = [False, False]
+    written = {0: {0, 6} if dist < 0 else {0}, 1: {1}, 2: {2}, 3: {3}, 4: {4},
+               5: {5}, 7: {5, 7}}.get(kind, set())
+    for c in both:
+        ctl.slotsKept[c] |= written
     for c in both:
         if not ctl.stopOverrunHeld[c]:
             ctl.patternServiceOk[c] = True
@@ -106,7 +110,9 @@ def add_restriction_entry(ctl, t):
 def set_beacon_data(ctl, btype, aspect, x, data):
     h = ctl.h
     D = data
-    if h.driver[2] == 1 and ctl.activeMode == 0:
+    # before a run's first frame the committed mode is the last run's
+    mode = ctl.channelMode[0] if ctl.beforeFirstFrame else ctl.activeMode
+    if h.driver[2] == 1 and mode == 0:
         proceed = aspect != 0 and aspect < 10
         if btype in (3, 4, 5):
             t = idiv(D, 10)

@@ -129,6 +129,7 @@ TEST(PatternBeaconDispatch, NeedsReverserForwardAndPatternMode) {
   };
   for (const auto& tc : cases) {
     Rig rig;
+    rig.frame(0.0F, 0);  // before the first frame the channels' mode counts
     rig.driver(0, 0, tc.reverser);
     rig.c().activeMode = tc.activeMode;
     rig.beacon(kBeaconRestriction1, 0, 0.0F, 600045);

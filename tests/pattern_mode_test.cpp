@@ -197,12 +197,14 @@ TEST_F(PatternUpdate, ReleasesAndOverride) {
   }
 }
 
-TEST_F(PatternUpdate, FirstNormalUpdateReleasesBothBrakes) {
+// The service brake of the start delay is released; an emergency demand (a
+// stop signal passed too close) stands.
+TEST_F(PatternUpdate, FirstNormalUpdateReleasesTheServiceBrake) {
   c().patternServiceOk = {false, false};
   c().patternEmergencyOk = {false, false};
   update(0.0F, 100, 1);
   EXPECT_TRUE(c().patternServiceOk[1]);
-  EXPECT_TRUE(c().patternEmergencyOk[1]);
+  EXPECT_FALSE(c().patternEmergencyOk[1]);
   EXPECT_TRUE(c().patternReady[1]);
   EXPECT_TRUE(c().patternBrakeWatch[1]);
   EXPECT_FALSE(c().patternServiceOk[0]);  // the other channel is its own
@@ -235,11 +237,25 @@ TEST_F(PatternUpdate, StartDelayClearsBothChannelsAndHoldsTheBrake) {
     EXPECT_EQ(c().patternReleaseSpeed[ch], 120.0);
   }
 
-  // A record that arrives meanwhile is written, then wiped.
+  // A record that arrives meanwhile is kept and runs on with the train (each
+  // channel's update moves it by the last frame's 0.83 m), while every other
+  // slot stays cleared and the brake stays on.
   record(1, 40, 500, 300);
-  EXPECT_EQ(c().slotTargetSpeed[0][1], 120.0);
-  EXPECT_FALSE(c().patternServiceOk[0]);
-  EXPECT_FALSE(c().patternServiceOk[1]);
+  update(30.0F, 100, 0);
+  for (int ch = 0; ch < kChannels; ++ch) {
+    EXPECT_EQ(c().slotTargetSpeed[ch][1], 40.0);
+    EXPECT_EQ(c().slotLength[ch][1], 300.0);
+    EXPECT_EQ(c().slotTargetSpeed[ch][2], 120.0);
+    EXPECT_FALSE(c().patternServiceOk[ch]);
+  }
+  const double run = 30.0 / 3.6 * 100.0 / 1000.0;
+  EXPECT_DOUBLE_EQ(c().slotDistance[0][1], 490.0 - 2 * run);
+  EXPECT_DOUBLE_EQ(c().slotDistance[1][1], 490.0 - run);
+  // Once the delay is over the channel supervises it.
+  c().timer(kPatternStartDelay) = 0;
+  update(60.0F, 100, 0);
+  EXPECT_TRUE(c().patternReady[0]);
+  EXPECT_LT(c().slotBrakeCurve[0][1], 130.0);
 }
 
 // A curve factor of zero or below (a steep gradient) forms no curve: the slot

@@ -25,6 +25,22 @@ void Controller::clearPatternTables() {
   }
 }
 
+void Controller::clearPatternTablesButKept() {
+  for (int ch = 0; ch < kChannels; ++ch) {
+    const unsigned kept = slotsKeptUntilReady[ch];
+    for (int s = 0; s < kSlots; ++s) {
+      if ((kept >> s) & 1U) continue;
+      slotTargetSpeed[ch][s] = patternSpeed;
+      slotGradient[ch][s] = 0.0;
+      slotDistance[ch][s] = 0.0;
+      slotLength[ch][s] = 0.0;
+      slotBrakeCurve[ch][s] = patternSpeed + 10.0;
+      slotWarningCurve[ch][s] = patternSpeed + 5.0;
+    }
+    patternReleaseSpeed[ch] = patternSpeed;
+  }
+}
+
 void Controller::bind(std::int32_t& frameTime, VehicleState& state, Handles& driverHandles) {
   frameTimeRef = &frameTime;
   vehicleStateRef = &state;
@@ -76,6 +92,8 @@ void Controller::reset() {
   sectionArmed = {false, false};
   sectionDataValid = {false, false};
   stopOverrunHeld = {false, false};
+  slotsKeptUntilReady = {0, 0};
+  beforeFirstFrame = true;
 
   // 2. Segments and authority.
   for (auto& list : segmentLengths)
@@ -124,6 +142,7 @@ void Controller::reset() {
   selectCodeKey = false;
   selectRestrictedKey = false;
   selectSectionKey = false;
+  keyHeldMs.fill(0);
 
   // 9. Modes and the permits of modes 0, 1 and 2.
   channelMode = {kPatternMode, kPatternMode};

@@ -126,6 +126,20 @@ enum SoundIndex : int {
   kSoundRequestCount = 28,
 };
 
+// The push-buttons, each with the time it has been held (keyHeldMs).
+enum HeldButton : int {
+  kHeldOverride = 0,
+  kHeldPatternRelease = 1,
+  kHeldSelectSection = 2,
+  kHeldSelectCode = 3,
+  kHeldSelectPattern = 4,
+  kHeldSelectRestricted = 5,
+  kHeldButtonCount = 6,
+};
+// A push-button held longer than this without a KeyUp (a window that lost
+// the focus while the driver held a key) is taken as released.
+inline constexpr std::int32_t kLongestHoldMs = 60000;
+
 // Operating modes of a channel.
 enum Mode : std::int32_t {
   kPatternMode = 0,
@@ -162,6 +176,9 @@ class Controller {
   // Every slot of both channels back to its cleared value, and the release
   // speeds to patternSpeed (at Initialize and while the start delay runs).
   void clearPatternTables();
+  // The same, but for the slots of each channel that a beacon wrote while the
+  // pattern equipment was not ready (slotsKeptUntilReady).
+  void clearPatternTablesButKept();
   // Lamp groups, each cleared in one place for the reset, the cut-outs and
   // the commit:
   // the seven mode-0 lamps off (mode-0 cut-out, or another mode active);
@@ -245,11 +262,20 @@ class Controller {
   // [SECTION] Controller: between frames (keys, signals, beacons)
   void keyDown(std::int32_t key);
   void keyUp(std::int32_t key);
+  // Counts the frame's time on every push-button held and lets go of one
+  // held longer than kLongestHoldMs, as if its KeyUp had come; first in
+  // every frame.
+  void releaseLongHeldKeys();
   void applySignalAspect(std::int32_t aspect);
   void applyPatternRecord(const PatternRecord& record);
   void setSegmentBoundary(double x);
   void takeSectionData(std::int32_t value, std::int32_t mode, std::int32_t word);
   void addRestrictionEntry(std::int64_t packed);
+
+  // The mode by which pattern beacons are taken: the committed one, except
+  // before the first frame of a run, when the committed mode is still the
+  // last run's and the channels are in pattern mode already.
+  std::int32_t patternBeaconMode() const { return beforeFirstFrame ? channelMode[0] : activeMode; }
 
   // Accessors for the inputs behind the references.
   float speed() const { return vehicleStateRef->speed; }
@@ -333,6 +359,13 @@ class Controller {
   // The channel's service brake was demanded as the train ran past a stop
   // point: no beacon withdraws it until the train has come to a stand.
   ChannelPair stopOverrunHeld{false, false};
+  // Per channel, one bit per slot: the slots that beacons wrote since the
+  // channel's last update with the equipment ready. The start delay keeps
+  // them, running down with the train, instead of clearing them, so that a
+  // target passed while the equipment starts is supervised once it is ready.
+  std::array<std::uint8_t, 2> slotsKeptUntilReady{0, 0};
+  // No frame has run since the last Initialize.
+  bool beforeFirstFrame = true;
 
   // Mode 0: lamps.
   std::int32_t patternNotReadyLamp = 0;
@@ -380,6 +413,8 @@ class Controller {
   bool selectCodeKey = false;
   bool selectRestrictedKey = false;
   bool selectSectionKey = false;
+  // Milliseconds of frames since each push-button's KeyDown, while it is held.
+  std::array<std::int32_t, kHeldButtonCount> keyHeldMs{};
 
   // Settings of ZEMKA.ini [SetSpec]. These are the values a Controller holds
   // before its first Initialize; they differ from the defaults that the

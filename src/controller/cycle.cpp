@@ -7,6 +7,8 @@
 namespace cabguard {
 
 void Controller::runCycle() {
+  beforeFirstFrame = false;
+  releaseLongHeldKeys();
   readInputs();
   combineChannels();
   updatePatternLamps();

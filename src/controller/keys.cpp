@@ -1,26 +1,40 @@
 // Driver keys: switches toggle on each press, push-buttons hold from press to
-// release. Keys outside the tables are ignored.
+// release, or for at most kLongestHoldMs of frames when no release comes.
+// Keys outside the tables are ignored.
+#include "common/numeric.h"
 #include "controller/controller.h"
 
 namespace cabguard {
 
+namespace {
+
+// A press starts the button's hold time; a repeated KeyDown while it is held
+// does not, so a host that repeats the key cannot hold it for good.
+void press(bool& flag, std::int32_t& heldMs) {
+  if (!flag) heldMs = 0;
+  flag = true;
+}
+
+}  // namespace
+
 void Controller::keyDown(std::int32_t key) {
   switch (key) {
     case kKeyPatternRelease:
+      if (!releaseKeyA && !releaseKeyB) keyHeldMs[kHeldPatternRelease] = 0;
       releaseKeyA = true;
       releaseKeyB = true;
       break;
     case kKeySelectSection:
-      selectSectionKey = true;
+      press(selectSectionKey, keyHeldMs[kHeldSelectSection]);
       break;
     case kKeySelectCode:
-      selectCodeKey = true;
+      press(selectCodeKey, keyHeldMs[kHeldSelectCode]);
       break;
     case kKeySelectPattern:
-      selectPatternKey = true;
+      press(selectPatternKey, keyHeldMs[kHeldSelectPattern]);
       break;
     case kKeySelectRestricted:
-      selectRestrictedKey = true;
+      press(selectRestrictedKey, keyHeldMs[kHeldSelectRestricted]);
       break;
     case kKeyLowSpeed:
       lowSpeedKey = !lowSpeedKey;
@@ -29,7 +43,7 @@ void Controller::keyDown(std::int32_t key) {
       modesCutOutKey = !modesCutOutKey;
       break;
     case kKeyOverride:
-      overrideKey = true;
+      press(overrideKey, keyHeldMs[kHeldOverride]);
       break;
     case kKeyPatternCutOut:
       patternCutOutKey = !patternCutOutKey;
@@ -63,6 +77,38 @@ void Controller::keyUp(std::int32_t key) {
       break;
     default:  // the switches do nothing on release
       break;
+  }
+}
+
+namespace {
+
+// True when a button held through this frame has now been held too long.
+bool heldTooLong(bool held, std::int32_t& heldMs, std::int32_t frameMs) {
+  if (!held) return false;
+  heldMs = addSaturated(heldMs, frameMs);
+  return heldMs > kLongestHoldMs;
+}
+
+}  // namespace
+
+// The switches (12, 13, 15) are not held: a press sets their state and the
+// release does nothing, so they keep it however long ago they were pressed.
+void Controller::releaseLongHeldKeys() {
+  const std::int32_t frameMs = frameTime();
+  if (heldTooLong(overrideKey, keyHeldMs[kHeldOverride], frameMs)) overrideKey = false;
+  if (heldTooLong(releaseKeyA || releaseKeyB, keyHeldMs[kHeldPatternRelease], frameMs)) {
+    releaseKeyA = false;
+    releaseKeyB = false;
+  }
+  if (heldTooLong(selectSectionKey, keyHeldMs[kHeldSelectSection], frameMs)) {
+    selectSectionKey = false;
+  }
+  if (heldTooLong(selectCodeKey, keyHeldMs[kHeldSelectCode], frameMs)) selectCodeKey = false;
+  if (heldTooLong(selectPatternKey, keyHeldMs[kHeldSelectPattern], frameMs)) {
+    selectPatternKey = false;
+  }
+  if (heldTooLong(selectRestrictedKey, keyHeldMs[kHeldSelectRestricted], frameMs)) {
+    selectRestrictedKey = false;
   }
 }
 

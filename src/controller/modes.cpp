@@ -49,6 +49,7 @@ void Controller::stepChannel(int ch) {
     patternServiceOk[ch] = true;
     patternEmergencyOk[ch] = true;
     stopOverrunHeld[ch] = false;
+    slotsKeptUntilReady[ch] = 0;
   };
   switch (mode) {
     case kPatternMode:

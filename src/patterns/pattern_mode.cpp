@@ -62,22 +62,31 @@ void updatePatternOf(Controller& c, double metresPerSecond, double d) {
   const double v = static_cast<double>(c.speed());
 
   if (c.timer(kPatternStartDelay) > 0) {
-    // Leaving another mode: hold the brake and forget every target until the
-    // delay has run out.
+    // Leaving another mode: hold the brake and forget every target from
+    // before until the delay has run out. A target announced meanwhile is
+    // kept and runs on with the train, to be supervised once the equipment
+    // is ready; an emergency demand stands.
     c.patternReady[ch] = false;
     c.patternBrakeWatch[ch] = false;
-    c.patternEmergencyOk[ch] = true;
     c.patternServiceOk[ch] = false;
     c.stopOverrunHeld[ch] = false;
     c.timer(kOverrideTime) = 0;
-    c.clearPatternTables();
+    c.clearPatternTablesButKept();
+    const unsigned kept = c.slotsKeptUntilReady[ch];
+    for (int s = 0; s < kSlots; ++s) {
+      if (((kept >> s) & 1U) == 0) continue;
+      double& distance = c.slotDistance[ch][s];
+      distance -= d;
+      if (s != kLineSpeedSlot && c.slotLength[ch][s] < 0.0) continue;
+      if (distance < 0.0) c.slotLength[ch][s] -= d;
+    }
     return;
   }
 
-  if (!c.patternReady[ch]) {
-    c.patternEmergencyOk[ch] = true;
-    c.patternServiceOk[ch] = true;
-  }
+  // The first update with the equipment ready starts with the service brake
+  // released; an emergency demand of a stop beacon stands.
+  if (!c.patternReady[ch]) c.patternServiceOk[ch] = true;
+  c.slotsKeptUntilReady[ch] = 0;
   c.patternReady[ch] = true;
   c.patternBrakeWatch[ch] = true;
 

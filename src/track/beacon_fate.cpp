@@ -7,7 +7,7 @@ namespace cabguard {
 BeaconState beaconState(const Controller& controller, float currentSpeed) {
   BeaconState s;
   s.reverser = controller.driver().reverser;
-  s.activeMode = controller.activeMode;
+  s.activeMode = controller.patternBeaconMode();
   s.modesOn = controller.modesOn;
   s.sectionArmEnable = controller.sectionArmEnable;
   s.speed = controller.speed();

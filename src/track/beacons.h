@@ -45,7 +45,7 @@ RestrictionEntry unpackRestrictionEntry(std::int64_t packed);
 // What the dispatch reads besides the beacon to decide whether it acts.
 struct BeaconState {
   std::int32_t reverser = 0;
-  std::int32_t activeMode = 0;
+  std::int32_t activeMode = 0;  // as the pattern group sees it (patternBeaconMode)
   bool modesOn = false;
   bool sectionArmEnable = false;
   float speed = 0.0F;         // the Controller's, for section data

@@ -121,7 +121,8 @@ PatternRecords decodePatternBeacon(const BeaconData& beacon) {
 }
 
 void dispatchPatternBeacon(Controller& controller, const BeaconData& beacon) {
-  if (patternGroupFate(controller.driver().reverser, controller.activeMode) != BeaconFate::Taken)
+  if (patternGroupFate(controller.driver().reverser, controller.patternBeaconMode()) !=
+      BeaconFate::Taken)
     return;
   const PatternRecords decoded = decodePatternBeacon(beacon);
   for (int i = 0; i < decoded.count; ++i)

@@ -79,6 +79,31 @@ void Controller::applyPatternRecord(const PatternRecord& record) {
   }
   if (kind == 0 && record.distance < 0) patternEmergencyOk = {false, false};
 
+  // The slots written, kept through a start delay until the equipment is
+  // ready (an update with it ready forgets the marks at once).
+  unsigned written = 0;
+  switch (kind) {
+    case 0:
+      written = record.distance < 0 ? (1U << kStopSlot) | (1U << kOverrunSlot) : 1U << kStopSlot;
+      break;
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+      written = 1U << kind;
+      break;
+    case 5:
+      written = 1U << kLineSpeedSlot;
+      break;
+    case 7:
+      written = (1U << kLineSpeedSlot) | (1U << kLengthSlot);
+      break;
+    default:
+      break;
+  }
+  for (auto& kept : slotsKeptUntilReady)
+    kept = static_cast<std::uint8_t>(kept | written);
+
   // The service-brake demand is withdrawn, to be raised again by the updates
   // if the speed still reaches a curve; but not on a channel that holds the
   // train after it ran past a stop point.
