@@ -140,6 +140,16 @@ std::vector<FolderCase> folderCases() {
        {"ZEMKA.ini:1: starts with a UTF-8 byte-order mark",
         "TOVRIK.ini:1: holds text that is not ASCII"},
        {{"MaxSpd", {"90", "90", O::File}}, {"Speed", {"80", "80", O::File}}}},
+      // A name is shown as the plug-in's reader reads it: in a UTF-16 file
+      // every character that is not ASCII becomes '?'.
+      {"UTF-16 with a letter that is not ASCII in a key",
+       std::string("\xFF\xFE[\0S\0e\0t\0S\0p\0e\0c\0]\0\n\0M\0a\0x\0\xE9\0S\0p\0d\0=\0"
+                   "9\0\x35\0\n\0R\0T\0i\0m\0e\0B\0\x34\0=\0\x33\0\n\0",
+                   64),
+       "",
+       {"ZEMKA.ini:1: is saved as UTF-16",
+        "ZEMKA.ini:2: unknown key \"Max?Spd\"; did you mean MaxSpd?"},
+       {{"RTimeB4", {"3", "3", O::File}}, {"MaxSpd", {"100.0", "100", O::Missing}}}},
       {"a file of random bytes",
        std::string("\x9c\x01\xf3=\xaa[\x07\xfe\x80", 9) + "\x13\xee",
        "",
