@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 #include "common/protocol.h"
@@ -204,17 +205,22 @@ std::optional<std::int32_t> rawWord(std::int32_t type, const FieldValues& fields
 struct EntryReading {
   std::int64_t value = 0;
   std::int64_t speedGain = 0;
+  std::int64_t startGain = 0;  // a length's carry into the start
 };
 EntryReading entryReading(bool start, std::int32_t value) {
   PendingEntry pending{kPendingSpeed, 0, 0};
   (start ? pending.distance : pending.length) = value;
   const RestrictionEntry e = unpackRestrictionEntry(packRestrictionEntry(pending));
   const auto whole = static_cast<std::int64_t>(std::floor(e.speed));
-  return {start ? e.distance : e.length, whole - kPendingSpeed};
+  return {start ? e.distance : e.length, whole - kPendingSpeed, start ? 0 : e.distance};
 }
 
 std::string entryText(const char* name, const EntryReading& r) {
   std::string text = format("%s %lld m", name, static_cast<long long>(r.value));
+  if (r.startGain != 0) {
+    text += format(" and a start %lld m %s", static_cast<long long>(std::llabs(r.startGain)),
+                   r.startGain > 0 ? "further" : "nearer");
+  }
   if (r.speedGain != 0) {
     text += format(" and a restriction speed %lld km/h %s",
                    static_cast<long long>(r.speedGain < 0 ? -r.speedGain : r.speedGain),
@@ -369,7 +375,7 @@ std::vector<std::string> wordNotes(std::int32_t type, std::int32_t word) {
     if (step.subCode == kStepDistance || step.subCode == kStepLength) {
       const bool start = step.subCode == kStepDistance;
       const EntryReading r = entryReading(start, step.value);
-      if (r.value != step.value || r.speedGain != 0) {
+      if (r.value != step.value || r.speedGain != 0 || r.startGain != 0) {
         notes.push_back(
             format("%s %d m: the plug-in reads ", start ? "start" : "length", step.value) +
             entryText(start ? "start" : "length", r) +
@@ -454,7 +460,8 @@ std::string describeBeacon(std::int32_t type, std::int32_t aspect, float distanc
         std::string text =
             format(start ? "restriction starts %lld m ahead" : "restriction length %lld m",
                    static_cast<long long>(e.value));
-        if (e.value != step.value || e.speedGain != 0) text += " as the plug-in reads it";
+        if (e.value != step.value || e.speedGain != 0 || e.startGain != 0)
+          text += " as the plug-in reads it";
         return text;
       }
       return format("ignored (sub-code %d)", step.subCode);

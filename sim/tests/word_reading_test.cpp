@@ -88,7 +88,10 @@ TEST(WordReading, EncodeRefusesWhatThePluginReadsOtherwise) {
        {{"start", 12345}},
        "start 12345 is out of range (0 to 9999): the plug-in would read start 2345 m and a "
        "restriction speed 1 km/h higher"},
-      {5007, {{"length", 10000}}, "length 10000 is out of range (0 to 9999)"},
+      {5007,
+       {{"length", 10000}},
+       "length 10000 is out of range (0 to 9999): the plug-in would read length 0 m and a start "
+       "1 m further"},
       {5007,
        {{"start", -5}},
        "the plug-in would read start 9995 m and a restriction speed 1 km/h lower"},
