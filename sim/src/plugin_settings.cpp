@@ -18,7 +18,10 @@ PluginSettings readPluginSettings(const std::optional<fs::path>& zemka,
   Controller c;
   bool spd5k = false;
   readSettings(c, spd5k, mainPath.c_str(), patternPath.c_str(), pluginSettingsSource());
+  return settingsOf(c, spd5k);
+}
 
+PluginSettings settingsOf(const Controller& c, bool spd5k) {
   PluginSettings s;
   s.maxSpd = c.maxSpd;
   s.decelerationB7 = c.decelerationB7;

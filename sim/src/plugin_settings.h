@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <optional>
 
+#include "controller/controller.h"
+
 namespace cabguard::sim {
 
 struct PluginSettings {
@@ -28,6 +30,9 @@ struct PluginSettings {
   double patternDeceleration = 0.0;
   double patternRTime = 0.0;
 };
+
+// The settings members of a Controller that has read them, with spd5k.
+PluginSettings settingsOf(const Controller& controller, bool spd5k);
 
 // A file that is not given reads as missing: every key takes its default.
 PluginSettings readPluginSettings(const std::optional<std::filesystem::path>& zemka,

@@ -210,6 +210,7 @@ class DriveWatch final : public FrameObserver, public CallMirror {
   std::vector<Problem> take() { return std::move(warnings_); }
   double disagreedAt() const { return disagreedAt_; }
   double position() const { return position_; }
+  PluginSettings settings() const { return settingsOf(shadow_->controller, shadow_->spd5k); }
 
  private:
   void warn(std::string where, std::string what) {
@@ -345,6 +346,7 @@ DriveFindings driveChecks(const Scenario& scenario, const PluginSetup& setup) {
   findings.warnings = watch.take();
   findings.disagreedAt = watch.disagreedAt();
   findings.endPosition = watch.position();
+  findings.settings = watch.settings();
   return findings;
 }
 

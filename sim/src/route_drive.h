@@ -10,6 +10,7 @@
 
 #include "json_fields.h"
 #include "plugin_host.h"
+#include "plugin_settings.h"
 #include "scenario.h"
 
 namespace cabguard::sim {
@@ -22,6 +23,9 @@ struct DriveFindings {
   // The loaded library returned other notches than the core in the frame
   // at this time (s): the reasons may then be off; negative when they agreed.
   double disagreedAt = -1.0;
+  // The settings as the plug-in's core read them in the drive's folder
+  // (the files and the scenario's inline settings, as run lays them).
+  PluginSettings settings;
 };
 
 DriveFindings driveChecks(const Scenario& scenario, const PluginSetup& setup);

@@ -38,12 +38,13 @@ void settingsLine(std::ostream& out, const char* name,
   out << "  " << name << ": " << (f ? f->string() : std::string("none, the defaults")) << "\n";
 }
 
-// The scenario through the plug-in, as run drives it; the number of errors
-// (the drive could not be made).
+// The scenario through the plug-in, as run drives it: its summary line (or
+// why it could not be made) on out, the number of errors, and the settings
+// the drive used when it was made.
 std::size_t drive(const Scenario& s, const std::optional<std::filesystem::path>& zemka,
                   const std::optional<std::filesystem::path>& tovrik,
                   const std::filesystem::path& library, std::ostream& out,
-                  std::vector<Problem>& warnings) {
+                  std::vector<Problem>& warnings, std::optional<PluginSettings>& used) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(library, ec)) {
     out << library.string() << ": no such plug-in library, so the route is not driven\n";
@@ -75,6 +76,7 @@ std::size_t drive(const Scenario& s, const std::optional<std::filesystem::path>&
     warnings.push_back({library.string(), line});
   }
   warnings.insert(warnings.end(), found.warnings.begin(), found.warnings.end());
+  used = found.settings;
   return 0;
 }
 
@@ -111,7 +113,13 @@ int validateCommand(const std::filesystem::path& file, const SettingsOptions& op
 
   if (read.scenario) {
     const Scenario& s = *read.scenario;
-    const PluginSettings settings = readPluginSettings(zemka, tovrik);
+    // The drive first: the checks then use the settings it read, the
+    // scenario's inline settings included, as run would.
+    std::ostringstream driven;
+    std::vector<Problem> found;
+    std::optional<PluginSettings> used;
+    if (errors == 0) errors += drive(s, zemka, tovrik, library, driven, found, used);
+    const PluginSettings settings = used ? *used : readPluginSettings(zemka, tovrik);
     out << displayName(file) << ": scenario " << s.name << ", " << s.route.beacons.size()
         << " beacons, " << s.route.signals.size() << " signals, frame period " << s.framePeriod
         << " s\n";
@@ -144,9 +152,10 @@ int validateCommand(const std::filesystem::path& file, const SettingsOptions& op
       for (const std::string& note : wordNotes(b.type, b.data))
         warnings.push_back({b.pointer, "data word " + std::to_string(b.data) + ": " + note});
     }
+    out << driven.str();
     const std::vector<Problem> route = checkRoute(s, settings);
     warnings.insert(warnings.end(), route.begin(), route.end());
-    if (errors == 0) errors += drive(s, zemka, tovrik, library, out, warnings);
+    warnings.insert(warnings.end(), found.begin(), found.end());
   }
   for (const Problem& w : warnings)
     out << formatProblem(file, {w.where, "warning: " + w.what}) << "\n";

@@ -125,3 +125,22 @@ TEST(RouteDrive, IgnoredPatternBeaconsSayWhy) {
 
 }  // namespace
 }  // namespace cabguard::sim
+
+namespace cabguard::sim {
+namespace {
+
+// The checks use the settings the drive used: the scenario's own settings
+// over the files, as run lays them.
+TEST(RouteDrive, ChecksUseTheScenariosInlineSettings) {
+  test::ScratchDir dir;
+  dir.write("TOVRIK.ini", "[MaxSpd]\nSpeed=90\n");
+  const auto file =
+      dir.write("inline.json",
+                test::scenarioText("", "", "", "",
+                                   R"("settings": {"TOVRIK.ini": {"MaxSpd": {"Speed": "60"}}},)"));
+  const test::CliResult result = test::cli({"validate", file.string()});
+  EXPECT_NE(result.out.find("pattern curves: line speed 60 km/h"), std::string::npos) << result.out;
+}
+
+}  // namespace
+}  // namespace cabguard::sim
