@@ -80,6 +80,16 @@ struct DriverEvent {
   std::string pointer;
 };
 
+// From a position on, a driver who ignores the protection: the train is put at
+// a speed there, the driver holds it with power until the protection first
+// intervenes, then leaves the power off and the brake released for good, and
+// presses no key (no scripted event fires any more). What the plug-in holds
+// at that point is what the run up to it gave it.
+struct IgnoringDriver {
+  double from = 0.0;   // metres
+  double speed = 0.0;  // km/h
+};
+
 struct Driver {
   std::int32_t reverser = 1;
   std::vector<ProfileStep> profile;  // sorted by position
@@ -89,6 +99,7 @@ struct Driver {
   std::int32_t initialBrake = 0;
   std::int32_t initialPower = 0;
   std::vector<DriverEvent> events;  // in file order
+  std::optional<IgnoringDriver> ignoring;
 };
 
 struct EndCondition {

@@ -294,6 +294,13 @@ void readDriver(const Json& json, const std::string& pointer, const Vehicle& veh
       d.events.push_back(e);
     }
   }
+  if (const Json* ignoring = obj.object("ignore_protection", false)) {
+    JsonObject take(*ignoring, obj.childPointer("ignore_protection"), problems);
+    const auto from = take.number("from", true, -kMaxPosition, kMaxPosition);
+    const auto speed = take.number("speed", true, 0.0, kMaxSpeed);
+    take.finish();
+    if (from && speed) d.ignoring = IgnoringDriver{*from, *speed};
+  }
   obj.finish();
 }
 

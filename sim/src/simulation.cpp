@@ -69,6 +69,7 @@ class Loop {
       const double t = static_cast<double>(n) * s_.framePeriod;
       const double previous = train_.position;
       if (n > 0) train_ = step(s_.vehicle, train_, returned, s_.framePeriod);
+      takeOver();
 
       driverActs(n, t, intervening);
       passRoute(n, t, previous);
@@ -110,6 +111,9 @@ class Loop {
         standing = 0.0;
         moved = true;
       }
+      // A run handed to a driver who ignores the protection ends by
+      // standing only after the hand-over.
+      if (s_.driver.ignoring && !ignoring_) moved = false;
       if (progress && (n & 1023) == 0) progress(t / s_.end.time);
       const bool timeUp = t >= s_.end.time;
       const bool reached = s_.end.position && train_.position >= *s_.end.position;
@@ -134,6 +138,11 @@ class Loop {
       } else {
         ++i;
       }
+    }
+    if (ignoring_) {
+      ignoringDriverActs(intervening);
+      sendHandles(n);
+      return;
     }
     for (std::size_t i = 0; i < s_.driver.events.size(); ++i) {
       const DriverEvent& e = s_.driver.events[i];
@@ -162,6 +171,33 @@ class Loop {
       }
     }
     if (automatic_) driver_ = model_.decide(train_, t, intervening, driver_);
+    sendHandles(n);
+  }
+
+  // Where the driver who ignores the protection takes over, the train is put
+  // at the speed given, in the reverser's direction.
+  void takeOver() {
+    if (!s_.driver.ignoring || ignoring_ || !(train_.position >= s_.driver.ignoring->from)) return;
+    ignoring_ = true;
+    justTakenOver_ = true;
+    automatic_ = false;
+    const double speed = s_.driver.ignoring->speed;
+    train_.speed = driver_.reverser < 0 ? -speed : speed;
+  }
+
+  // Power to hold the speed until the protection first intervenes, then
+  // nothing: the brake stays released and the power off.
+  void ignoringDriverActs(bool intervening) {
+    // The first frame's flag is the run-up's, before the hand-over.
+    if (intervening && !justTakenOver_) ignoredIntervention_ = true;
+    justTakenOver_ = false;
+    const auto powerNotches = static_cast<std::int32_t>(s_.vehicle.powerAccelerations.size());
+    const bool below = std::fabs(train_.speed) < s_.driver.ignoring->speed;
+    driver_.brake = 0;
+    driver_.power = !ignoredIntervention_ && below ? powerNotches : 0;
+  }
+
+  void sendHandles(std::int64_t n) {
     // The host reports a handle when it moves, and every handle once at the
     // start.
     if (n == 0 || driver_.reverser != sent_.reverser) calls_.setReverser(driver_.reverser);
@@ -222,6 +258,9 @@ class Loop {
   Notches driver_;
   Notches sent_;
   bool automatic_ = true;
+  bool ignoring_ = false;  // the driver who ignores the protection has taken over
+  bool ignoredIntervention_ = false;
+  bool justTakenOver_ = false;
   std::vector<bool> fired_;
   std::vector<PendingRelease> releases_;
   const Signal* lastSignal_ = nullptr;
