@@ -5,9 +5,12 @@
 
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
+#include <string>
 
 #include "commands.h"
 #include "parallel.h"
@@ -122,6 +125,51 @@ void BM_SweepOf1000HourRuns(benchmark::State& state) {
   state.counters["frames"] = static_cast<double>(frames.load());
 }
 
+// A route of 10 signals at stop, each with its stop beacon, and 10
+// restrictions between them, audited at every speed from 10 to 120 km/h
+// (2240 approaches) on the threads given.
+void BM_AuditOf10SignalsAnd10Restrictions(benchmark::State& state) {
+  std::string beacons, signals;
+  for (int k = 0; k < 10; ++k) {
+    const int at = 3000 * k;
+    beacons +=
+        (k ? "," : "") + std::string("{\"position\": ") + std::to_string(at + 200) +
+        ", \"type\": 6, \"limit\": 60, \"at\": 300}, {\"position\": " + std::to_string(at + 900) +
+        ", \"type\": 16}, {\"position\": " + std::to_string(at + 1800) + ", \"type\": 3}";
+    // At stop when audited, and clear for the run up to the others.
+    signals += (k ? "," : "") + std::string("{\"position\": ") + std::to_string(at + 2600) +
+               ", \"aspects\": [{\"time\": 0, \"aspect\": 0}, {\"time\": 1, \"aspect\": 3}]"
+               ", \"label\": \"S" +
+               std::to_string(k + 1) + "\"}";
+  }
+  const std::string route = R"({"vehicle": {"brake_notches": 8,
+      "brake_decelerations": [0.6, 1.2, 1.8, 2.4, 2.8, 3.2, 3.6, 4.0],
+      "emergency_deceleration": 4.8, "power_accelerations": [0.8, 1.4, 2.0, 2.6],
+      "resistance": {"constant": 0.03, "quadratic": 0.000015}},
+    "route": {"beacons": [)" +
+                            beacons + R"(], "signals": [)" + signals + R"(]},
+    "driver": {"profile": [{"from": 0, "speed": 80}]},
+    "settings": {"TOVRIK.ini": {"MaxSpd": {"Speed": "120"}}},
+    "end": {"time": 3000}})";
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / "cabguard-audit-bench.json";
+  std::ofstream(file) << route;
+  SweepOptions options;
+  options.run.scenario = file;
+  options.run.library = defaultLibrary();
+  options.jobs = static_cast<unsigned>(state.range(0));
+  std::string printed;
+  for ([[maybe_unused]] auto _ : state) {
+    std::ostringstream out, err;
+    const int status = auditCommand(options, out, err);
+    if (status != kExitOk && status != kExitFail) state.SkipWithError(err.str().c_str());
+    printed = out.str();
+  }
+  std::filesystem::remove(file);
+  state.SetLabel(printed.substr(0, printed.find('\n')));
+  state.counters["threads"] = static_cast<double>(options.jobs);
+}
+
 void BM_OneHourAt60Fps(benchmark::State& state) {
   runHour(state, false);
 }
@@ -176,6 +224,11 @@ BENCHMARK(BM_ValidateOneHour)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneHourReport)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SweepOf1000HourRuns)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_OneHourAt60FpsWithTrace)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AuditOf10SignalsAnd10Restrictions)
+    ->Arg(2)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace cabguard::sim

@@ -204,6 +204,26 @@ int cliMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
   sweepCmd->add_option("-j,--jobs", sweep.jobs, "runs at once (default: every core)")
       ->check(CLI::Range(1u, 256u));
 
+  SweepOptions audit;
+  std::string auditScenario;
+  CLI::App* auditCmd = app.add_subcommand(
+      "audit", "drive every approach to every signal and restriction of the route, in parallel");
+  auditCmd->add_option("scenario", auditScenario, "scenario file (JSON)")->required();
+  auto* auditOut = auditCmd->add_option(
+      "--output-dir", outputDir,
+      "write NAME-audit.csv, NAME-audit.html and the worst approaches' reports there");
+  auditCmd->add_option("--vary", audit.varies,
+                       "POINTER=FROM:TO:STEP, as in sweep: every approach with every value");
+  auto* auditLib = auditCmd->add_option("--library", library, "the plug-in library to load");
+  auto* auditZemka = auditCmd->add_option("--zemka", zemka, "ZEMKA.ini to lay beside the library");
+  auto* auditTovrik =
+      auditCmd->add_option("--tovrik", tovrik, "TOVRIK.ini to lay beside the library");
+  auto* auditDir = auditCmd->add_option("--settings-dir", settingsDir,
+                                        "folder with the settings files (default: the scenario's)");
+  audit.jobs = defaultJobs();
+  auditCmd->add_option("-j,--jobs", audit.jobs, "approaches run at once (default: every core)")
+      ->check(CLI::Range(1u, 256u));
+
   std::string validateFile, vZemka, vTovrik, vSettingsDir, vLibrary;
   CLI::App* validateCmd = app.add_subcommand(
       "validate", "check a scenario, and drive it through the plug-in for what only a drive shows");
@@ -296,6 +316,15 @@ int cliMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     if (sweepDir->count()) sweep.run.settingsDir = settingsDir;
     if (sweepOut->count()) sweep.run.outputDir = outputDir;
     return sweepCommand(sweep, out, err);
+  }
+  if (auditCmd->parsed()) {
+    audit.run.scenario = auditScenario;
+    audit.run.library = auditLib->count() ? std::filesystem::path(library) : defaultLibrary();
+    if (auditZemka->count()) audit.run.zemka = zemka;
+    if (auditTovrik->count()) audit.run.tovrik = tovrik;
+    if (auditDir->count()) audit.run.settingsDir = settingsDir;
+    if (auditOut->count()) audit.run.outputDir = outputDir;
+    return auditCommand(audit, out, err);
   }
   if (runCmd->parsed()) {
     if (libOpt->count()) run.library = library;

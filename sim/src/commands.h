@@ -36,6 +36,8 @@ struct RunOptions {
   std::optional<std::filesystem::path>
       outputDir;  // trace, plot and report named after the scenario
   bool quiet = false;
+  // Watch the run's frames as well (an audit's measurements); not owned.
+  std::vector<FrameObserver*> observers;
 };
 
 // The settings files a command reads: --zemka and --tovrik, else the ones in
@@ -67,6 +69,9 @@ int runScenarioWith(const Scenario& scenario, const RunOptions& options, std::os
 int batchCommand(const std::vector<std::filesystem::path>& inputs, const RunOptions& options,
                  unsigned jobs, std::ostream& out, std::ostream& err);
 int sweepCommand(const SweepOptions& options, std::ostream& out, std::ostream& err);
+// Every approach to every signal and restriction of the scenario's route;
+// varies may be empty, the output folder is optional.
+int auditCommand(const SweepOptions& options, std::ostream& out, std::ostream& err);
 // The route is checked with the settings beside the scenario unless others
 // are given.
 std::filesystem::path defaultLibrary();

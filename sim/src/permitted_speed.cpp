@@ -79,6 +79,7 @@ class Collector {
       const FieldValues f = decodeWord(b.type, b.data);
       close(*slot, b.position);
       SpeedLimit limit;
+      limit.announcedAt = b.position;
       limit.from = b.position + static_cast<double>(f.at("at"));
       limit.speed = static_cast<double>(f.at("limit"));
       if (b.type >= kBeaconPacked1) {
@@ -101,12 +102,15 @@ class Collector {
         // below 1 km/h, but a start of 10000 m or more adds whole ones.
         const RestrictionEntry e = unpackRestrictionEntry(packRestrictionEntry(pending_));
         const double from = b.position + static_cast<double>(e.distance);
-        limits_.push_back({from, from + static_cast<double>(e.length), std::trunc(e.speed)});
+        limits_.push_back(
+            {from, from + static_cast<double>(e.length), std::trunc(e.speed), b.position});
       }
     }
   }
 
-  void addStopSignal(double position) { limits_.push_back({position, kOpenEnd, 0.0}); }
+  void addStopSignal(double position) {
+    limits_.push_back({position, kOpenEnd, 0.0, std::nullopt});
+  }
 
   std::vector<SpeedLimit> take() { return std::move(limits_); }
 
@@ -166,7 +170,7 @@ std::vector<SpeedLimit> permittedSpeed(const std::vector<SpeedLimit>& limits, do
     if (!out.empty() && out.back().to == it->first && out.back().speed == speed) {
       out.back().to = next->first;
     } else {
-      out.push_back({it->first, next->first, speed});
+      out.push_back({it->first, next->first, speed, std::nullopt});
     }
   }
   return out;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "scenario.h"
@@ -16,6 +17,8 @@ struct SpeedLimit {
   double from = 0.0;  // metres
   double to = std::numeric_limits<double>::infinity();
   double speed = 0.0;  // km/h
+  // Where the beacon that announces it lies; none for a signal at stop.
+  std::optional<double> announcedAt;
 };
 
 // Every limit the scenario announces, in route order of their beacons.

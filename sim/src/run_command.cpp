@@ -207,6 +207,7 @@ int runScenarioWith(const Scenario& scenario, const RunOptions& options, std::os
   Summary& summary = report.summary.emplace(scenario.vehicle.brakeNotches);
   ExpectationWatch watch(scenario);
   std::vector<FrameObserver*> observers{&summary, &watch};
+  observers.insert(observers.end(), options.observers.begin(), options.observers.end());
   std::unique_ptr<TraceWriter> trace;
   if (traceFile) trace = std::make_unique<TraceWriter>(traceFile->file());
   if (plotTrace) trace = std::make_unique<TraceWriter>(plotTrace->file());

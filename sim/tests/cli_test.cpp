@@ -24,7 +24,7 @@ TEST(CommandLine, MistakesAreNamedWithTheNearestKnownName) {
   };
   const Case cases[] = {
       {{"foo"},
-       "unknown command 'foo'; the commands are run, sweep, validate, settings, report, encode, "
+       "unknown command 'foo'; the commands are run, sweep, audit, validate, settings, report, encode, "
        "decode"},
       {{"reprot", "x.log"}, "unknown command 'reprot' (did you mean 'report'?)"},
       {{"report", "x.log", "--ouptut", "x.html"},
