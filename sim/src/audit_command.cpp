@@ -404,6 +404,15 @@ int auditCommand(const SweepOptions& options, std::ostream& out, std::ostream& e
       if (r.verdict == ApproachVerdict::Fail) t.held[k] = false;
       if (r.verdict != ApproachVerdict::NotReached) t.reached[k] = true;
     }
+    if (!a.speed) {
+      const double m = std::isnan(r.margin) ? std::numeric_limits<double>::infinity() : r.margin;
+      if (t.profileText.empty() || m < t.profileMargin) {
+        t.profileMargin = m;
+        t.profileText = r.verdict == ApproachVerdict::NotReached
+                            ? "never reached the approach's start"
+                            : marginText(t.target, r);
+      }
+    }
     if (r.verdict == ApproachVerdict::NotReached) {
       ++t.notReached;
       continue;

@@ -141,9 +141,8 @@ std::string auditPageHtml(const AuditPage& page) {
     target["speeds"] = speeds;
     target["series"] = series;
     target["failures"] = failures;
-    target["unit"] = isStopTarget(t.target.kind)
-                         ? "margin (m): short of the target, below 0 passed"
-                         : "margin (km/h): below the allowed speed, below 0 over";
+    target["unit"] = isStopTarget(t.target.kind) ? "margin (m), below 0: passed"
+                                                 : "margin (km/h), below 0: over";
     data["targets"].push_back(target);
   }
 
@@ -183,6 +182,11 @@ std::string auditPageHtml(const AuditPage& page) {
     out += "<section id=\"target-" + std::to_string(i) + "\"><h2>";
     appendHtmlText(out, t.target.name);
     out += "</h2><div id=\"chart-" + std::to_string(i) + "\"></div>";
+    if (!t.profileText.empty()) {
+      out += "<p>The scenario's own driver: ";
+      appendHtmlText(out, t.profileText);
+      out += ".</p>";
+    }
     if (!t.report.empty()) {
       out += "<p><a href=\"";
       appendHtmlText(out, t.report);

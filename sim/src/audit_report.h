@@ -23,9 +23,11 @@ struct TargetSummary {
   std::optional<std::size_t> worst;         // index of the worst approach
   std::optional<std::size_t> firstFailure;  // the failing approach at the lowest speed
   double worstMargin = 0.0;
-  std::string worstText;  // "6.8 m short with 63 km/h"
-  std::string heldText;   // "10-97 km/h"
-  std::string report;     // the worst approach's report, beside the page
+  double profileMargin = 0.0;
+  std::string worstText;    // "6.8 m short with 63 km/h"
+  std::string profileText;  // the scenario's own driver's approach, worst combination
+  std::string heldText;     // "10-97 km/h"
+  std::string report;       // the worst approach's report, beside the page
 };
 
 struct AuditPoint {
