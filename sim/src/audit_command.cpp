@@ -232,8 +232,8 @@ int auditCommand(const SweepOptions& options, std::ostream& out, std::ostream& e
     varies.push_back(std::move(v));
   }
   std::error_code ec;
-  if (base.outputDir && !fs::is_directory(*base.outputDir, ec)) {
-    err << "cabguard-sim audit: " << base.outputDir->string() << ": no such folder\n";
+  if (std::string why; base.outputDir && !outputFolder(*base.outputDir, why)) {
+    err << "cabguard-sim audit: " << why << "\n";
     return kExitBadInput;
   }
   if (readsStandardInput(base.scenario)) {

@@ -34,6 +34,26 @@ void appendHtmlText(std::string& out, const std::string& text) {
   }
 }
 
+// A file name beside the page as a relative link: every byte but the
+// unreserved ones percent-encoded, so that no '#', '?' or ':' changes what
+// the link means.
+std::string href(const std::string& name) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (char ch : name) {
+    const auto c = static_cast<unsigned char>(ch);
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+        c == '.' || c == '_' || c == '~') {
+      out += ch;
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+    }
+  }
+  return out;
+}
+
 // JSON that may stand inside a script element.
 std::string scriptJson(const Json& json) {
   const std::string text = json.dump(-1, ' ', false, Json::error_handler_t::replace);
@@ -171,7 +191,7 @@ std::string auditPageHtml(const AuditPage& page) {
     out += "</td><td>";
     if (!t.report.empty()) {
       out += "<a href=\"";
-      appendHtmlText(out, t.report);
+      out += href(t.report);
       out += "\">full report</a>";
     }
     out += "</td></tr>\n";
@@ -189,7 +209,7 @@ std::string auditPageHtml(const AuditPage& page) {
     }
     if (!t.report.empty()) {
       out += "<p><a href=\"";
-      appendHtmlText(out, t.report);
+      out += href(t.report);
       out += "\">the worst approach's run (";
       appendHtmlText(out, t.worstText);
       out += ")</a></p>";

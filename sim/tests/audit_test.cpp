@@ -102,6 +102,53 @@ const std::map<std::string, std::string>& rowAt(
   return rows.front();
 }
 
+// Records the driver's notches and the speed of every frame.
+class Frames : public FrameObserver {
+ public:
+  void onFrame(const FrameRow& row) override { rows.push_back(row); }
+  std::vector<FrameRow> rows;
+};
+
+TEST(Audit, TheDriverWhoIgnoresTheProtectionHoldsTheSpeedThenLeavesEverythingOff) {
+  test::ScratchDir dir;
+  // A scripted full brake after the hand-over must not fire.
+  Json j = singleApproach(lateBeacon(1350), 1300, 70, 2600);
+  j["driver"]["events"] = {{{"position", 1320}, {"brake", 8}}};
+  const auto file = dir.write("ignoring.json", j.dump());
+  const ScenarioRead read = readScenario(file);
+  ASSERT_TRUE(read.scenario.has_value());
+  Frames frames;
+  RunOptions options;
+  options.scenario = file;
+  options.library = defaultLibrary();
+  options.quiet = true;
+  options.observers = {&frames};
+  std::ostringstream out, err;
+  RunReport report;
+  runScenarioWith(*read.scenario, options, out, err, report);
+  std::size_t i = 0;
+  while (i < frames.rows.size() && frames.rows[i].position < 1300.0)
+    ++i;
+  ASSERT_LT(i, frames.rows.size());
+  EXPECT_EQ(frames.rows[i].speed, 70.0f);
+  bool intervened = false;
+  for (; i < frames.rows.size(); ++i) {
+    const FrameRow& row = frames.rows[i];
+    EXPECT_EQ(row.driverBrake, 0) << row.position;
+    if (!intervened) {
+      EXPECT_NEAR(row.speed, 70.0, 0.1) << row.position;
+      EXPECT_EQ(row.driverPower, row.speed < 70.0f ? 4 : 0) << row.position;
+    } else {
+      EXPECT_EQ(row.driverPower, 0) << row.position;
+    }
+    intervened = intervened || intervenes(row);
+  }
+  EXPECT_TRUE(intervened);
+  // Only a stand after the hand-over ends the run.
+  EXPECT_TRUE(report.summary->standing());
+  EXPECT_LT(report.summary->endPosition, 1600.0);
+}
+
 TEST(Audit, FindsTheSpeedALateBeaconFailsAtAndPassesWhereValidateMovesIt) {
   test::ScratchDir dir, out;
   const std::string late = lateBeacon(1350);
@@ -209,7 +256,7 @@ TEST(Audit, BadInputIsRefused) {
   const auto file = dir.write("late.json", lateBeacon(1350));
   EXPECT_EQ(test::cli({"audit", (dir.path() / "none.json").string()}).status, kExitBadInput);
   EXPECT_EQ(test::cli({"audit", file.string(), "--vary", "/driver/x"}).status, kExitBadInput);
-  EXPECT_EQ(test::cli({"audit", file.string(), "--output-dir", "/nonexistent"}).status,
+  EXPECT_EQ(test::cli({"audit", file.string(), "--output-dir", file.string()}).status,
             kExitBadInput);
 }
 
