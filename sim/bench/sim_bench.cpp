@@ -134,8 +134,8 @@ void BM_AuditOf10SignalsAnd10Restrictions(benchmark::State& state) {
     const int at = 3000 * k;
     beacons +=
         (k ? "," : "") + std::string("{\"position\": ") + std::to_string(at + 200) +
-        ", \"type\": 6, \"limit\": 60, \"at\": 300}, {\"position\": " + std::to_string(at + 900) +
-        ", \"type\": 16}, {\"position\": " + std::to_string(at + 1800) + ", \"type\": 3}";
+        ", \"type\": 6, \"limit\": 60, \"at\": 800}, {\"position\": " + std::to_string(at + 1500) +
+        ", \"type\": 16}, {\"position\": " + std::to_string(at + 1700) + ", \"type\": 3}";
     // At stop when audited, and clear for the run up to the others.
     signals += (k ? "," : "") + std::string("{\"position\": ") + std::to_string(at + 2600) +
                ", \"aspects\": [{\"time\": 0, \"aspect\": 0}, {\"time\": 1, \"aspect\": 3}]"

@@ -490,7 +490,9 @@ int auditCommand(const SweepOptions& options, std::ostream& out, std::ostream& e
     out << ": worst " << t.worstText << "; holds " << t.heldText << "\n";
     if (t.firstFailure) {
       const Approach& f = approaches[*t.firstFailure];
-      out << "        FAIL " << t.target.name << " at " << speedText(f) << ": " << f.result.failure;
+      out << "        FAIL " << t.target.name << " at " << speedText(f);
+      if (cases.size() > 1) out << " with " << combinationText(varies, cases[f.combination].values);
+      out << ": " << f.result.failure;
       if (!f.result.causes.empty()) out << " (" << f.result.causes.front() << ")";
       out << "\n";
     }

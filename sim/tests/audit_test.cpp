@@ -207,6 +207,30 @@ TEST(Audit, CsvRowsAreWhatSingleRunsGive) {
   }
 }
 
+TEST(Audit, EveryApproachWithEveryVariedValue) {
+  test::ScratchDir dir, out;
+  const auto file = dir.write("late.json", lateBeacon(1350));
+  const auto plain = test::cli({"audit", file.string(), "-j", "4"});
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(plain.out, m, std::regex("holds 10-(\\d+) km/h"))) << plain.out;
+  const int heldAsBuilt = std::stoi(m[1]);
+  // A full service brake weaker than the vehicle's: fewer speeds hold, and
+  // the failure names the value it came with.
+  const auto r = test::cli({"audit", file.string(), "-j", "4", "--output-dir", out.path().string(),
+                            "--vary", "/vehicle/brake_decelerations/7=3.0:4.0:1.0"});
+  ASSERT_EQ(r.status, kExitFail) << r.err;
+  ASSERT_TRUE(std::regex_search(r.out, m, std::regex("holds 10-(\\d+) km/h"))) << r.out;
+  EXPECT_LT(std::stoi(m[1]), heldAsBuilt);
+  EXPECT_NE(r.out.find(" with /vehicle/brake_decelerations/7=3: passed by"), std::string::npos)
+      << r.out;
+  const auto rows = readCsv(out.path() / "late-audit.csv");
+  EXPECT_EQ(rows.size(), 2u * 92u);
+  std::map<std::string, int> failures;
+  for (const auto& row : rows)
+    failures[row.at("/vehicle/brake_decelerations/7")] += row.at("verdict") == "FAIL" ? 1 : 0;
+  EXPECT_GT(failures["3"], failures["4"]);
+}
+
 TEST(Audit, ARestrictionHeldAtEverySpeed) {
   test::ScratchDir dir, out;
   const auto file = dir.write("limit.json", R"({"vehicle": {"brake_notches": 8,
