@@ -57,9 +57,9 @@ class Plugin:
         self.ctl = Controller(self.h)
 
     def set_vehicle_spec(self, vehicle):
-        self.h.brakeNotchCount = vehicle[0]
-        self.h.emergencyNotch = add32(vehicle[0], 1)
         self.ctl.vehicleSpec = list(vehicle)
+        self.h.brakeNotchCount = self.ctl.service_notches()
+        self.h.emergencyNotch = add32(self.h.brakeNotchCount, 1)
 
     def initialize(self):
         s = Settings(self.settings_dir)
@@ -119,6 +119,13 @@ class Plugin:
         brake, power, reverser = h.driver
         out = [brake, power, reverser, 0]
         notch = None
+        # any demand cuts the power, even one the driver's notch covers
+        demand = lost or not (
+            c.codeEmergencyPermit and c.patternEmergencyPermit and c.sectionEmergencyPermit
+            and c.patternServicePermit and c.codeServicePermit and c.sectionB7Permit
+        ) or c.sectionB6Request or c.sectionB5Request or c.sectionB4Request or c.sectionB1Request
+        if demand:
+            out[1] = 0
         if lost or not (c.codeEmergencyPermit and c.patternEmergencyPermit
                         and c.sectionEmergencyPermit):
             notch = h.emergencyNotch
@@ -135,10 +142,8 @@ class Plugin:
         elif c.sectionB1Request and brake < 1:
             notch = 1
         if notch is not None:
-            # never past a known emergency notch, never below the driver's
-            if h.emergencyNotch >= 1:
-                notch = min(notch, h.emergencyNotch)
-            out[0], out[1] = max(notch, brake), 0
+            # never past the emergency notch, never below the driver's
+            out[0] = max(min(notch, h.emergencyNotch), brake)
         return out, self.panel(), self.sound()
 
     def panel(self):

@@ -67,8 +67,9 @@ class Host:
         self.lastFiniteSpeed = 0.0
         self.frameTimeMs = 0
         self.previousTimeMs = 0
-        self.brakeNotchCount = 0
-        self.emergencyNotch = 0
+        # no vehicle named yet: counted as 8 service notches
+        self.brakeNotchCount = 8
+        self.emergencyNotch = 9
         self.spd5k = False
         self.pending = [120, 0, 0]
 
@@ -348,6 +349,16 @@ class Controller:
             self.patternReleaseSpeed[c] = p
 
     # ------------------------------------------------------------------
+    def service_notches(self):
+        # fewer than 1 service notch (or none named): counted as 8
+        n = self.vehicleSpec[0]
+        return n if n >= 1 else 8
+
+    def reverser(self):
+        # anything but -1 and 0 counts as forward
+        r = self.h.driver[2]
+        return r if r in (-1, 0) else 1
+
     def speed(self):
         return self.h.speed
 
@@ -387,7 +398,7 @@ class Controller:
         self.overrideRequest = self.overrideKey
         self.releaseServiceRequest = self.releaseKeyA
         self.releaseEmergencyRequest = self.releaseKeyB
-        self.brakeAtEmergency = brake == add32(self.vehicleSpec[0], 1)
+        self.brakeAtEmergency = brake == add32(self.service_notches(), 1)
         self.brakeApplied = brake > 0
         self.reverserBackward = reverser == -1
         self.powerApplied = power > 0

@@ -73,6 +73,29 @@ TEST(VehicleNotches, EmergencyIsOnePastTheServiceNotches) {
   EXPECT_EQ(b.emergencyNotch, kMax);
 }
 
+// No vehicle named, or one without a service notch: 8 notches and 9, in the
+// boundary's counts and in the cycle's, so the first frames brake too.
+TEST(VehicleNotches, FewerThanOneServiceNotchCountsAsEight) {
+  RigOptions none;
+  none.vehicleSpec = false;
+  Rig unnamed(none);
+  EXPECT_EQ(unnamed.boundary().brakeNotchCount, 8);
+  EXPECT_EQ(unnamed.boundary().emergencyNotch, 9);
+  EXPECT_EQ(unnamed.c().emergencyNotch(), 9);
+  for (std::int32_t notches : {0, -1, kMin}) {
+    Rig rig;
+    Boundary& b = rig.boundary();
+    b.setVehicleSpec(VehicleSpec{notches, 0, 0, 0, 0});
+    EXPECT_EQ(b.brakeNotchCount, 8) << notches;
+    EXPECT_EQ(b.emergencyNotch, 9) << notches;
+    EXPECT_EQ(rig.c().emergencyNotch(), 9) << notches;
+    EXPECT_EQ(rig.c().vehicleSpec.brakeNotches, notches) << "the host's record is kept as given";
+    b.setVehicleSpec(VehicleSpec{1, 0, 0, 0, 0});
+    EXPECT_EQ(b.brakeNotchCount, 1);
+    EXPECT_EQ(b.emergencyNotch, 2);
+  }
+}
+
 TEST(DriverPositions, TakeEffectAtTheNextFrameOnly) {
   Rig rig;
   rig.driver(2, 3, 1);

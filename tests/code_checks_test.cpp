@@ -64,7 +64,8 @@ TEST(SignalCodeCheck, LowSpeedSelectionKeepsTheCodeLimit) {
   EXPECT_EQ(rig.c().codeSpeedLimit[1], 110);
 }
 
-TEST(SignalCodeCheck, NotchSevenDoesNotReplaceAHigherDriverNotch) {
+// The demand stands, so power is cut all the same.
+TEST(SignalCodeCheck, NotchSevenKeepsAHigherDriverNotchAndCutsPower) {
   Rig rig;
   enterCodeMode(rig, 10);
   rig.driver(8, 3);

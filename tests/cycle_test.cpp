@@ -73,16 +73,16 @@ TEST(BrakeDecision, ChainOfTests) {
        12, 13, 3, 3, 12, 0},
       {"full service lowers a notch above the count",
        with([](BrakeFlags& f) { f.patternService = false; }), 8, 9, 8, 0, 8, 0},
-      {"full service leaves the emergency notch",
-       with([](BrakeFlags& f) { f.patternService = false; }), 8, 9, 9, 3, 9, 3},
+      {"full service leaves the emergency notch, power cut",
+       with([](BrakeFlags& f) { f.patternService = false; }), 8, 9, 9, 3, 9, 0},
       {"full service at the emergency notch falls through to notch 1", with([](BrakeFlags& f) {
          f.patternService = false;
          f.b1 = true;
        }),
-       8, 9, 9, 3, 9, 3},
+       8, 9, 9, 3, 9, 0},
       {"code notch 7", with([](BrakeFlags& f) { f.codeService = false; }), 8, 9, 6, 2, 7, 0},
-      {"code notch 7 below a higher driver notch",
-       with([](BrakeFlags& f) { f.codeService = false; }), 8, 9, 8, 2, 8, 2},
+      {"code notch 7 below a higher driver notch, power cut",
+       with([](BrakeFlags& f) { f.codeService = false; }), 8, 9, 8, 2, 8, 0},
       {"section notch 7 with few notches is the emergency notch",
        with([](BrakeFlags& f) { f.sectionB7 = false; }), 4, 5, 0, 2, 5, 0},
       {"notch 6 before notch 4", with([](BrakeFlags& f) {
@@ -90,21 +90,21 @@ TEST(BrakeDecision, ChainOfTests) {
          f.b4 = true;
        }),
        8, 9, 5, 1, 6, 0},
-      {"driver at 6 passes notches 6 and 4", with([](BrakeFlags& f) {
+      {"driver at 6 passes notches 6 and 4, power cut", with([](BrakeFlags& f) {
          f.b6 = true;
          f.b4 = true;
        }),
-       8, 9, 6, 1, 6, 1},
+       8, 9, 6, 1, 6, 0},
       {"notch 7 test fails, notch 5 holds", with([](BrakeFlags& f) {
          f.codeService = false;
          f.b5 = true;
        }),
-       8, 9, 7, 1, 7, 1},
+       8, 9, 7, 1, 7, 0},
       {"notch 5", with([](BrakeFlags& f) { f.b5 = true; }), 8, 9, 4, 1, 5, 0},
       {"notch 4", with([](BrakeFlags& f) { f.b4 = true; }), 8, 9, 3, 1, 4, 0},
       {"notch 1", with([](BrakeFlags& f) { f.b1 = true; }), 8, 9, 0, 5, 1, 0},
-      {"notch 1 with the brake applied", with([](BrakeFlags& f) { f.b1 = true; }), 8, 9, 1, 5, 1,
-       5},
+      {"notch 1 with the brake applied, power cut", with([](BrakeFlags& f) { f.b1 = true; }), 8, 9,
+       1, 5, 1, 0},
       {"negative driver notch under notch 1", with([](BrakeFlags& f) { f.b1 = true; }), 8, 9, -3, 5,
        1, 0},
   };

@@ -71,7 +71,7 @@ TEST(NotchRange, ImposedNotchLiesBetweenTheDriversAndTheEmergencyNotch) {
       // 8 notches, emergency 9: the fixed notches exist.
       {8, D::kSection7, 0, 2, 7, 0},
       {8, D::kSectionEB, 0, 2, 9, 0},
-      {8, D::kSection5, 6, 2, 6, 2},  // the driver brakes harder already
+      {8, D::kSection5, 6, 2, 6, 0},  // the driver brakes harder already: power cut all the same
       {8, D::kPatternService, 3, 2, 8, 0},
       {8, D::kSpeedLost, 0, 2, 9, 0},
       {8, D::kSpeedLost, 12, 2, 12, 0},  // a driver's notch past the emergency notch stays
@@ -90,16 +90,21 @@ TEST(NotchRange, ImposedNotchLiesBetweenTheDriversAndTheEmergencyNotch) {
       {4, D::kPatternService, 0, 2, 4, 0},
       {4, D::kPatternService, 6, 2, 6, 0},  // full service under the driver's notch
       {4, D::kSpeedLost, 0, 2, 5, 0},
-      // No service notch, emergency 1.
-      {0, D::kSection7, 0, 2, 1, 0},
-      {0, D::kPatternService, 0, 2, 0, 0},
-      // Before SetVehicleSpec both counts are 0: no emergency notch to cap
-      // at, and the driver's brake is never released.
+      // One service notch, emergency 2.
+      {1, D::kSection7, 0, 2, 2, 0},
+      {1, D::kPatternService, 0, 2, 1, 0},
+      // No service notch, or none named before the first frame: counted as
+      // 8 notches and emergency 9, as if the host had named 8.
+      {0, D::kSection7, 0, 2, 7, 0},
+      {0, D::kSectionEB, 0, 2, 9, 0},
+      {0, D::kPatternService, 0, 2, 8, 0},
+      {-5, D::kPatternService, 0, 2, 8, 0},
+      {-5, D::kSpeedLost, 0, 2, 9, 0},
       {kNoVehicle, D::kSection7, 0, 2, 7, 0},
       {kNoVehicle, D::kSection5, 0, 2, 5, 0},
-      {kNoVehicle, D::kSectionEB, 3, 2, 3, 0},
-      {kNoVehicle, D::kPatternService, 3, 2, 3, 0},
-      {kNoVehicle, D::kSpeedLost, 0, 2, 0, 0},
+      {kNoVehicle, D::kSectionEB, 3, 2, 9, 0},
+      {kNoVehicle, D::kPatternService, 3, 2, 8, 0},
+      {kNoVehicle, D::kSpeedLost, 0, 2, 9, 0},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(::testing::Message()

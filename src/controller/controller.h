@@ -102,6 +102,8 @@ inline constexpr int kChannels = 2;
 inline constexpr int kSlots = 8;
 // Pattern slot that never expires: line speed.
 inline constexpr int kLineSpeedSlot = 5;
+// Service notches of a vehicle the host has not named, or named without any.
+inline constexpr std::int32_t kFallbackServiceNotches = 8;
 
 // Named elements of timersMs.
 enum TimerIndex : int {
@@ -193,16 +195,23 @@ class Controller {
   // the distance bars and crossing markers off, every distance digit digit.
   void clearDistanceDisplays(std::int32_t digit);
 
+  // The vehicle's service notches as the protection counts them. A host that
+  // names no vehicle, or one without a service notch, would leave every
+  // demand at notch 0; the common 8 notches stand in instead.
+  std::int32_t serviceNotches() const {
+    return vehicleSpec.brakeNotches >= 1 ? vehicleSpec.brakeNotches : kFallbackServiceNotches;
+  }
   // The vehicle's emergency notch: one past its service notches. A host notch
   // count of INT32_MAX would overflow; the emergency notch then stays at the
   // largest value. Inline: every frame asks for it.
-  std::int32_t emergencyNotch() const { return addSaturated(vehicleSpec.brakeNotches, 1); }
+  std::int32_t emergencyNotch() const { return addSaturated(serviceNotches(), 1); }
 
   // [SECTION] Controller: the per-frame cycle and its steps (one Elapse)
   void runCycle();
   // Brake and power notches for this frame from the driver's positions and
   // the ten permits and requests combined at the start of the cycle; a frame
-  // whose host speed was lost (not a finite number) brakes at emergency.
+  // whose host speed was lost (not usable) brakes at emergency; power is 0
+  // whenever any of them demands a brake.
   Handles decideBrake(std::int32_t brakeNotchCount, std::int32_t emergencyNotch,
                       bool speedLost) const;
   // Writes the listed panel and sound elements, nothing else; a null array

@@ -38,24 +38,29 @@ void Controller::handOverSounds() {
 }
 
 // The chain stops at the first test whose flag and notch conditions both
-// hold. An imposed notch never goes past the vehicle's emergency notch (once
-// the vehicle has one) and never releases what the driver applied: the fixed
-// notches 7, 6, 5, 4 and 1 may not exist on a short brake handle, and before
-// the vehicle is known the counts are 0.
+// hold. An imposed notch never goes past the vehicle's emergency notch and
+// never releases what the driver applied: the fixed notches 7, 6, 5, 4 and 1
+// may not exist on a short brake handle. Power is cut whenever a brake is
+// demanded, also when the driver's own notch already covers it: a train is
+// never driven against the protection's brake.
 Handles Controller::decideBrake(std::int32_t brakeNotchCount, std::int32_t emergencyNotch,
                                 bool speedLost) const {
   const Handles& d = driver();
   Handles out{d.brake, d.power, d.reverser, 0};
   const std::int32_t b = d.brake;
+  const bool emergency =
+      speedLost || !codeEmergencyPermit || !patternEmergencyPermit || !sectionEmergencyPermit;
+  const bool demand = emergency || !patternServicePermit || !codeServicePermit ||
+                      !sectionB7Permit || sectionB6Request || sectionB5Request ||
+                      sectionB4Request || sectionB1Request;
+  if (!demand) return out;
+  out.power = 0;
   auto impose = [&out, b, emergencyNotch](std::int32_t notch) {
-    if (emergencyNotch >= 1 && notch > emergencyNotch) notch = emergencyNotch;
+    if (notch > emergencyNotch) notch = emergencyNotch;
     out.brake = notch < b ? b : notch;
-    out.power = 0;
     return out;
   };
-  if (speedLost || !codeEmergencyPermit || !patternEmergencyPermit || !sectionEmergencyPermit) {
-    return impose(emergencyNotch);
-  }
+  if (emergency) return impose(emergencyNotch);
   if (!patternServicePermit && b != emergencyNotch) return impose(brakeNotchCount);
   if ((!codeServicePermit || !sectionB7Permit) && b < 7) return impose(7);
   if (sectionB6Request && b < 6) return impose(6);

@@ -38,8 +38,8 @@ void Boundary::setLibraryDirectory(const char* directory) {
 }
 
 void Boundary::setVehicleSpec(const VehicleSpec& vehicle) {
-  brakeNotchCount = vehicle.brakeNotches;
   controller.vehicleSpec = vehicle;
+  brakeNotchCount = controller.serviceNotches();
   emergencyNotch = controller.emergencyNotch();
 }
 

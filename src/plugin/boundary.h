@@ -26,8 +26,10 @@ struct Boundary {
   float lastFiniteSpeed = 0.0F;
   std::int32_t frameTimeMs = 0;
   std::int32_t previousTimeMs = 0;
-  std::int32_t brakeNotchCount = 0;
-  std::int32_t emergencyNotch = 0;
+  // As the Controller counts them: until the host names a vehicle with at
+  // least one service notch, 8 and the emergency notch 9.
+  std::int32_t brakeNotchCount = kFallbackServiceNotches;
+  std::int32_t emergencyNotch = kFallbackServiceNotches + 1;
   bool spd5k = false;
   PendingEntry pending{};
   std::array<char, kPathBuffer> mainSettingsPath{};
