@@ -103,16 +103,18 @@ class Plugin:
 
     def elapse(self, speed, time):
         h, c = self.h, self.ctl
-        # A host speed that is NaN or infinite: the frame runs on the last
-        # finite speed given since Initialize, and brakes at emergency.
-        lost = not math.isfinite(speed)
+        # A host speed that is NaN, infinite or beyond 1000 km/h: the frame
+        # runs on the last usable speed given since Initialize, and brakes at
+        # emergency.
+        lost = not (math.isfinite(speed) and abs(speed) <= 1000.0)
         if lost:
             speed = h.lastFiniteSpeed
         else:
             h.lastFiniteSpeed = speed
         h.speed = speed
-        # A clock that went back passes no time.
-        h.frameTimeMs = max(wrap32(time - h.previousTimeMs), 0)
+        # A clock that went back passes no time; one that jumped ahead passes
+        # at most a second.
+        h.frameTimeMs = min(max(wrap32(time - h.previousTimeMs), 0), 1000)
         h.previousTimeMs = time
         h.currentSpeed = speed
         c.run_cycle()

@@ -63,7 +63,8 @@ class Host:
         self.time = 0
         self.driver = [0, 0, 0]  # brake, power, reverser
         self.currentSpeed = 0.0
-        # last finite host speed since Initialize; stands in for NaN and inf
+        # last usable host speed since Initialize; stands in for NaN, inf and
+        # speeds beyond 1000 km/h
         self.lastFiniteSpeed = 0.0
         self.frameTimeMs = 0
         self.previousTimeMs = 0

@@ -26,13 +26,16 @@ TEST(FrameClock, FrameTimeIsTheDifferenceOfTheHostsClock) {
     std::int32_t previous, now, frameTime;
   };
   const Case cases[] = {
-      {"first frame after Initialize: the whole clock value", 0, 123456, 123456},
+      {"first frame after Initialize: at most a second of the clock value", 0, 123456, 1000},
+      {"a first frame early in the clock", 0, 40, 40},
       {"a steady frame", 1000, 1016, 16},
+      {"a jump of a second counts whole", 5000, 6000, 1000},
+      {"a jump of more than a second counts one", 5000, 6001, 1000},
       {"a clock below 0 on the first frame", 0, -5000, 0},
       {"the clock going back passes no time", 5000, 4000, 0},
       {"the host's clock wrapping", kMax, kMin, 1},
       {"a jump across the whole range is a step back", kMin, kMax, 0},
-      {"a jump forward across half the range", kMin, -1, kMax},
+      {"a jump forward across half the range", kMin, -1, 1000},
   };
   for (const Case& c : cases) {
     Rig rig;
@@ -58,7 +61,9 @@ TEST(FrameClock, InitializeRestartsTheClockAndThePendingRestriction) {
   EXPECT_EQ(b.pending.distance, 0);
   EXPECT_EQ(b.pending.length, 0);
   b.elapse(at(90016), rig.panel.data(), rig.sound.data());
-  EXPECT_EQ(b.frameTimeMs, 90016);
+  EXPECT_EQ(b.frameTimeMs, 1000);
+  b.elapse(at(90032), rig.panel.data(), rig.sound.data());
+  EXPECT_EQ(b.frameTimeMs, 16);
 }
 
 TEST(VehicleNotches, EmergencyIsOnePastTheServiceNotches) {

@@ -58,18 +58,21 @@ void Boundary::initialize(const ProfileSource& source) {
 [[gnu::flatten]] Handles Boundary::elapse(const VehicleState& state, std::int32_t* panel,
                                           std::int32_t* sound) {
   // Of the host's record the Controller reads the speed alone, so only that
-  // is taken over. A speed that is no number runs the frame on the last
-  // finite one and brakes at emergency: the protection cannot supervise what
-  // it cannot see.
-  const bool speedLost = !std::isfinite(state.speed);
+  // is taken over. A speed that is no number, or beyond any train's, runs the
+  // frame on the last usable one and brakes at emergency: the protection
+  // cannot supervise what it cannot see. (NaN fails the comparison.)
+  const bool speedLost = !(std::fabs(state.speed) <= kMaxUsableSpeed);
   if (speedLost) {
     vehicleState.speed = lastFiniteSpeed;
   } else {
     vehicleState.speed = state.speed;
     lastFiniteSpeed = state.speed;
   }
-  // A clock that steps back passes no time, so no timer runs backwards.
-  frameTimeMs = std::max(subWrapping(state.timeMs, previousTimeMs), 0);
+  // A clock that steps back passes no time, so no timer runs backwards; one
+  // that jumps ahead passes at most a second, so no target ahead is moved
+  // past the train by a glitch (or by the first frame of a clock that reads
+  // the time of day, as the previous time is 0 then).
+  frameTimeMs = std::clamp(subWrapping(state.timeMs, previousTimeMs), 0, kMaxFrameTimeMs);
   previousTimeMs = state.timeMs;
   currentSpeed = vehicleState.speed;
   controller.runCycle();

@@ -15,14 +15,23 @@ namespace cabguard {
 
 inline constexpr std::size_t kPathBuffer = 260;
 
+// A host speed of larger magnitude (km/h) is no speed a train runs at: the
+// frame is treated as one whose speed is not a number.
+inline constexpr float kMaxUsableSpeed = 1000.0F;
+// The most time one frame counts (ms): a clock that jumps forward, or reads
+// the time of day at the first frame, moves no target by more than a second
+// of running.
+inline constexpr std::int32_t kMaxFrameTimeMs = 1000;
+
 struct Boundary {
   Controller controller;
   VehicleState vehicleState{};
   Handles driverHandles{};
   Handles outputHandles{};
   float currentSpeed = 0.0F;
-  // The last finite speed the host gave since Initialize: it stands in for a
-  // speed that is not a number, so one bad frame cannot poison the distances.
+  // The last usable speed the host gave since Initialize: it stands in for a
+  // speed that is not a number or beyond any train's (kMaxUsableSpeed), so
+  // one bad frame cannot poison the distances.
   float lastFiniteSpeed = 0.0F;
   std::int32_t frameTimeMs = 0;
   std::int32_t previousTimeMs = 0;
