@@ -390,7 +390,8 @@ class Controller:
         h = self.h
         ft = h.frameTimeMs
         v = self.speed()
-        brake, power, reverser = h.driver
+        brake, power, _ = h.driver
+        reverser = self.reverser()
         # inputs
         self.frameDistance = self.run_distance()
         self.patternOn = not self.patternCutOutKey
@@ -806,13 +807,13 @@ class Controller:
     # ------------------------------------------------------------------
     def check_signal_code(self, k):
         v = self.speed()
-        reverser = self.h.driver[2]
+        reverser = self.reverser()
         if self.reverserBackward:
             if abs(v) < 3:
                 self.reverseAllowed[k] = True
         else:
             self.reverseAllowed[k] = False
-        if reverser == 1 and v < -5:
+        if reverser != -1 and v < -5:
             self.rollbackLatch[k] = True
         code = self.signalCode[k]
         self.codeSpeedLimit[k] = CODE_LIMIT.get(code, 0)
@@ -926,7 +927,7 @@ class Controller:
         v = self.speed()
         d = self.run_distance()
         ft = float(self.h.frameTimeMs)
-        reverser = self.h.driver[2]
+        reverser = self.reverser()
         self.authorityDistance[c] = self.leadSpeed / 3.6 * ft / 1000 + (
             self.authorityDistance[c] - d
         )
@@ -991,7 +992,7 @@ class Controller:
         self.sectionCurves = (eb, b7, b6, b5, b4, b1, warn)
         et = self.endTargetSpeed[c]
         tgt[0] = float(et) if et > 0 else 0.0
-        if reverser == 1 and v < -5:
+        if reverser != -1 and v < -5:
             self.stopHeld = True
         fault = (
             (reverser == -1 and not self.reverseRunAllowed)

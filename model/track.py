@@ -1,5 +1,7 @@
 """Beacons and signal aspects: decoding and writing into the controller."""
 
+import math
+
 from numeric import idiv, imod, trunc32, wrap32
 
 ASPECT_CODE = {9: 1, 10: 3, 13: 4, 15: 5, 19: 6, 21: 7, 23: 8, 25: 9, 28: 10,
@@ -11,6 +13,7 @@ PACKED_KIND = {3106: 1, 3108: 3, 3109: 2, 3110: 4}
 
 
 def apply_signal_aspect(ctl, a):
+    a = max(a, 0)  # below 0 reads as stop
     ctl.endTargetSpeed = [-1, -1]
     ctl.signalSegmentCode = a if a > 100 else 0
     code = ASPECT_CODE.get(a)
@@ -110,9 +113,15 @@ def add_restriction_entry(ctl, t):
 def set_beacon_data(ctl, btype, aspect, x, data):
     h = ctl.h
     D = data
+    # a distance that is no finite number reads as 0 m, an aspect below 0 as 0
+    if not math.isfinite(x):
+        x = 0.0
+    aspect = max(aspect, 0)
     # before a run's first frame the committed mode is the last run's
     mode = ctl.channelMode[0] if ctl.beforeFirstFrame else ctl.activeMode
-    if h.driver[2] == 1 and mode == 0:
+    # neutral counts as forward while the train runs forward
+    r = ctl.reverser()
+    if (r == 1 or (r == 0 and h.currentSpeed > 0)) and mode == 0:
         proceed = aspect != 0 and aspect < 10
         if btype in (3, 4, 5):
             t = idiv(D, 10)

@@ -71,7 +71,7 @@ TEST(SignalCodeCheck, NotchSevenKeepsAHigherDriverNotchAndCutsPower) {
   rig.driver(8, 3);
   const Handles h = settle(rig, 0.0F);
   EXPECT_EQ(h.brake, 8);
-  EXPECT_EQ(h.power, 3);
+  EXPECT_EQ(h.power, 0);
 }
 
 struct EmergencyRow {
@@ -138,12 +138,24 @@ TEST(SignalCodeCheck, RollBackWithReverserForwardLatchesTheEmergencyBrake) {
   EXPECT_EQ(rig.frame(0.0F).brake, 0);
 }
 
-TEST(SignalCodeCheck, RollBackWithReverserNeutralIsNotLatched) {
-  Rig rig;
-  enterCodeMode(rig, 23);
-  rig.driver(0, 0, 0);
-  EXPECT_EQ(settle(rig, -10.0F).brake, 0);
-  EXPECT_FALSE(rig.c().rollbackLatch[0]);
+// Only the reverser in backward lets the train run back: in neutral, or at a
+// position the host should not send (counted as forward), rolling back is
+// caught as in forward.
+TEST(SignalCodeCheck, RollBackIsLatchedInEveryReverserPositionButBackward) {
+  for (const std::int32_t reverser : {0, 2, -2, 1000}) {
+    SCOPED_TRACE(reverser);
+    Rig rig;
+    enterCodeMode(rig, 23);
+    rig.driver(0, 0, reverser);
+    EXPECT_EQ(settle(rig, -4.0F).brake, 0);
+    EXPECT_EQ(settle(rig, -10.0F).brake, kEmergency);
+    EXPECT_TRUE(rig.c().rollbackLatch[0] && rig.c().rollbackLatch[1]);
+  }
+  Rig backward;
+  enterCodeMode(backward, 23);
+  backward.driver(0, 0, -1);
+  settle(backward, -10.0F);
+  EXPECT_FALSE(backward.c().rollbackLatch[0] || backward.c().rollbackLatch[1]);
 }
 
 // Backward running accepted at a crawl suppresses the check's demands until

@@ -35,6 +35,7 @@ std::vector<PatternRecord> decoded(const BeaconData& beacon) {
 
 TEST(PatternBeaconDecoding, Table) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
   const std::int32_t word60_400_200 = packedWord(12, 50, 100, 0);
   const std::int32_t word60_400_200_down = packedWord(12, 50, 100, -2);
   const DecodeCase cases[] = {
@@ -52,10 +53,16 @@ TEST(PatternBeaconDecoding, Table) {
       {"4 below 100 m is an overrun", {kBeaconStopSignalNear, 0, 80.7F, 7}, {{0, 0, -1, 0, 35}}},
       {"4 at 100 m", {kBeaconStopSignalNear, 0, 100.0F, 0}, {{0, 0, 100, 0, 0}}},
       {"5 just below 100 m", {kBeaconStopSignalNearB, 10, 99.99F, 0}, {{0, 0, -1, 0, 0}}},
-      {"4 negative aspect proceeds",
-       {kBeaconStopSignalNear, -1, 50.0F, 11},
-       {kRelease1, {0, 0, 8192, 0, 5}}},
-      {"4 NaN distance", {kBeaconStopSignalNear, 0, nan, 0}, {{0, 0, 0, 0, 0}}},
+      // An aspect below 0 is a stop; a distance that is no finite number is
+      // 0 m, under 100 m for types 4 and 5.
+      {"4 negative aspect is a stop", {kBeaconStopSignalNear, -1, 50.0F, 11}, {{0, 0, -1, 0, 5}}},
+      {"3 smallest aspect is a stop",
+       {kBeaconStopSignal, kInt32Min, 300.0F, 12},
+       {{0, 0, 300, 0, 10}}},
+      {"4 NaN distance", {kBeaconStopSignalNear, 0, nan, 0}, {{0, 0, -1, 0, 0}}},
+      {"5 infinite distance", {kBeaconStopSignalNearB, 0, inf, 0}, {{0, 0, -1, 0, 0}}},
+      {"3 infinite distance", {kBeaconStopSignal, 0, inf, 0}, {{0, 0, 0, 0, 0}}},
+      {"3 NaN distance, proceed", {kBeaconStopSignal, 1, nan, 0}, {{0, 0, 8192, 0, 0}}},
       {"3 smallest word", {kBeaconStopSignal, 0, 0.0F, kInt32Min}, {{0, 0, 0, 0, -40}}},
       // Restrictions and line speed: limit in the last three digits.
       {"6", {kBeaconRestriction1, 0, 0.0F, 600045}, {{1, 45, 600, 4096, 0}}},
@@ -75,6 +82,7 @@ TEST(PatternBeaconDecoding, Table) {
       {"21", {kBeaconTrainLength, 0, 300.9F, 5}, {{7, 0, 300, 0, 0}}},
       {"21 negative", {kBeaconTrainLength, 0, -300.9F, 0}, {{7, 0, -300, 0, 0}}},
       {"21 NaN", {kBeaconTrainLength, 0, nan, 0}, {{7, 0, 0, 0, 0}}},
+      {"21 -inf", {kBeaconTrainLength, 0, -inf, 0}, {{7, 0, 0, 0, 0}}},
       {"21 huge", {kBeaconTrainLength, 0, 1e20F, 0}, {{7, 0, kInt32Max, 0, 0}}},
       {"25", {kBeaconPatternClear, 3, 10.0F, 7}, {{10, 0, 0, 0, 0}}},
       // Packed words.
@@ -117,26 +125,37 @@ TEST(TruncDistance, TruncatesTowardZeroAndStaysDefined) {
   }
 }
 
-// A pattern beacon acts only with the reverser forward in pattern mode.
-TEST(PatternBeaconDispatch, NeedsReverserForwardAndPatternMode) {
+// A pattern beacon acts only in pattern mode, with the reverser forward, or
+// in neutral while the train runs forward (coasting past a target is passing
+// it). A position other than -1, 0 and 1 counts as forward.
+TEST(PatternBeaconDispatch, NeedsTheTrainForwardAndPatternMode) {
   const struct {
     std::int32_t reverser;
+    float speed;
     std::int32_t activeMode;
     bool applied;
   } cases[] = {
-      {1, kPatternMode, true}, {0, kPatternMode, false}, {-1, kPatternMode, false},
-      {1, kCodeMode, false},   {1, kSectionMode, false}, {1, kRestrictedMode, false},
+      {1, 0.0F, kPatternMode, true},    {1, -20.0F, kPatternMode, true},
+      {0, 0.0F, kPatternMode, false},   {0, 40.0F, kPatternMode, true},
+      {0, -40.0F, kPatternMode, false}, {0, 0.001F, kPatternMode, true},
+      {-1, 40.0F, kPatternMode, false}, {2, 0.0F, kPatternMode, true},
+      {-2, 0.0F, kPatternMode, true},   {1, 40.0F, kCodeMode, false},
+      {1, 40.0F, kSectionMode, false},  {1, 40.0F, kRestrictedMode, false},
+      {0, 40.0F, kCodeMode, false},
   };
   for (const auto& tc : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << tc.reverser << " at " << tc.speed << " in mode " << tc.activeMode);
     Rig rig;
     rig.frame(0.0F, 0);  // before the first frame the channels' mode counts
     rig.driver(0, 0, tc.reverser);
+    rig.frame(tc.speed, 0);
     rig.c().activeMode = tc.activeMode;
     rig.beacon(kBeaconRestriction1, 0, 0.0F, 600045);
     const double expectedTarget = tc.applied ? 45.0 : rig.c().patternSpeed;
-    EXPECT_EQ(rig.c().slotTargetSpeed[0][1], expectedTarget) << tc.reverser << "/" << tc.activeMode;
-    EXPECT_EQ(rig.c().slotTargetSpeed[1][1], expectedTarget) << tc.reverser << "/" << tc.activeMode;
-    EXPECT_EQ(rig.c().trackDataReceived[0], tc.applied) << tc.reverser << "/" << tc.activeMode;
+    EXPECT_EQ(rig.c().slotTargetSpeed[0][1], expectedTarget);
+    EXPECT_EQ(rig.c().slotTargetSpeed[1][1], expectedTarget);
+    EXPECT_EQ(rig.c().trackDataReceived[0], tc.applied);
   }
 }
 

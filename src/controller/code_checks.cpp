@@ -49,7 +49,9 @@ void Controller::checkSignalCode(int ch) {
   // The speed first: it is compared above already, so comparing it here too
   // raises nothing new, and it rarely holds.
   bool rollback = rollbackLatch[ch];
-  if (v < kRollbackSpeed && driver().reverser == 1) rollback = true;
+  // A train rolls back against any reverser position but backward: in
+  // neutral as much as in forward.
+  if (v < kRollbackSpeed && reverserPosition() != -1) rollback = true;
 
   const std::int32_t code = signalCode[ch];
   const CodeLimit limit = limitOfCode(code);

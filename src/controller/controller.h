@@ -290,6 +290,12 @@ class Controller {
   float speed() const { return vehicleStateRef->speed; }
   std::int32_t frameTime() const { return *frameTimeRef; }
   const Handles& driver() const { return *driverHandlesRef; }
+  // The driver's reverser as the protection reads it: backward (-1),
+  // neutral (0) or forward (1); any other value counts as forward.
+  std::int32_t reverserPosition() const {
+    const std::int32_t r = driver().reverser;
+    return r == -1 || r == 0 ? r : 1;
+  }
   std::int32_t& timer(TimerIndex i) { return timersMs[i]; }
   std::int32_t timer(TimerIndex i) const { return timersMs[i]; }
 

@@ -45,7 +45,7 @@ void Controller::readInputs() {
   const Handles& d = driver();
   brakeAtEmergency = d.brake == emergencyNotch();
   brakeApplied = d.brake > 0;
-  reverserBackward = d.reverser == -1;
+  reverserBackward = reverserPosition() == -1;
   powerApplied = d.power > 0;
 
   lowSpeedLamp =

@@ -136,8 +136,9 @@ void Controller::updateSection(int ch, double metresPerSecond, double d, double 
 
   // 8. Direction of running, section data and arming.
   const bool key = lowSpeedKey;
-  const std::int32_t reverser = driver().reverser;
-  if (reverser == 1 && v < -5.0) stopHeld = true;
+  // Rolling back is caught in neutral as in forward.
+  const std::int32_t reverser = reverserPosition();
+  if (reverser != -1 && v < -5.0) stopHeld = true;
   const bool fault = (reverser == -1 && !reverseRunAllowed) || stopHeld ||
                      !(sectionDataValid[ch] && sectionArmed[ch]);
   std::int32_t& bell = soundRequest[kSectionBell];

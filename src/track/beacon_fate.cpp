@@ -6,7 +6,7 @@ namespace cabguard {
 
 BeaconState beaconState(const Controller& controller, float currentSpeed) {
   BeaconState s;
-  s.reverser = controller.driver().reverser;
+  s.reverser = controller.reverserPosition();
   s.activeMode = controller.patternBeaconMode();
   s.modesOn = controller.modesOn;
   s.sectionArmEnable = controller.sectionArmEnable;
@@ -16,9 +16,10 @@ BeaconState beaconState(const Controller& controller, float currentSpeed) {
   return s;
 }
 
-BeaconFate beaconFate(const BeaconState& state, const BeaconData& beacon) {
+BeaconFate beaconFate(const BeaconState& state, const BeaconData& given) {
+  const BeaconData beacon = beaconAsRead(given);
   if (decodePatternBeacon(beacon).count > 0)
-    return patternGroupFate(state.reverser, state.activeMode);
+    return patternGroupFate(state.reverser, state.activeMode, state.currentSpeed);
   switch (beacon.type) {
     case kBeaconSectionArmToggle:
     case kBeaconSectionTimerToggle:

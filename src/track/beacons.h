@@ -60,9 +60,10 @@ enum class BeaconFate : std::uint8_t {
   Taken,
   Stored,              // 5007 speed, start or length: kept for the next commit
   UnknownType,         // no group does anything with the type
-  ReverserNotForward,  // pattern beacon with the reverser not at 1
+  ReverserNotForward,  // pattern beacon with the reverser backward, or in neutral
+                       // while the train does not run forward
   NotPatternMode,      // pattern beacon outside pattern mode
-  AspectNotZero,       // 5006 on an aspect other than 0
+  AspectNotZero,       // 5006 on an aspect above 0
   UnknownSubCode,      // 5007 with a sub-code other than 0 to 3
   CommitStanding,      // 5007 commit at a standstill
   NoSectionData,       // 5007 commit while neither channel holds section data
@@ -72,9 +73,13 @@ enum class BeaconFate : std::uint8_t {
 };
 BeaconFate beaconFate(const BeaconState& state, const BeaconData& beacon);
 
-// The pattern group acts with the reverser forward in pattern mode only.
-inline BeaconFate patternGroupFate(std::int32_t reverser, std::int32_t activeMode) {
-  if (reverser != 1) return BeaconFate::ReverserNotForward;
+// The pattern group acts in pattern mode only, with the reverser forward, or
+// in neutral while the train runs forward: coasting past a target is passing
+// it. A position other than -1, 0 and 1 counts as forward.
+inline BeaconFate patternGroupFate(std::int32_t reverser, std::int32_t activeMode,
+                                   float currentSpeed) {
+  const bool forward = (reverser != -1 && reverser != 0) || (reverser == 0 && currentSpeed > 0.0F);
+  if (!forward) return BeaconFate::ReverserNotForward;
   if (activeMode != kPatternMode) return BeaconFate::NotPatternMode;
   return BeaconFate::Taken;
 }
@@ -87,8 +92,9 @@ inline bool takesSectionData(bool sectionArmEnable, float speed) {
 inline bool commitsRestriction(float currentSpeed) {
   return currentSpeed != 0.0F;
 }
+// An aspect below 0 counts as 0, stop.
 inline bool takesEndTargetSpeed(std::int32_t aspect) {
-  return aspect == 0;
+  return aspect <= 0;
 }
 // Types 5101 and 5102 record a panel section for a word of exactly 1.
 inline bool recordsSection(std::int32_t word) {
@@ -107,13 +113,19 @@ std::int64_t packRestrictionEntry(const PendingEntry& pending);
 // values as numeric.h says).
 std::int32_t truncDistance(float x);
 
-// SetBeaconData: the pattern group (reverser forward and active mode 0 only),
-// then the section group (always).
+// The beacon as every type reads it: a distance that is not finite counts as
+// 0 m, and an aspect below 0 as 0 (stop). A route's bad value then places a
+// target at the beacon or shows stop, never one out of reach or proceed.
+BeaconData beaconAsRead(const BeaconData& beacon);
+
+// SetBeaconData: the pattern group (active mode 0 only, with the reverser
+// forward, or in neutral while the train runs forward), then the section
+// group (always).
 void dispatchBeacon(Controller& controller, const BeaconData& beacon, float currentSpeed,
                     PendingEntry& pending);
 
 // The two groups on their own.
-void dispatchPatternBeacon(Controller& controller, const BeaconData& beacon);
+void dispatchPatternBeacon(Controller& controller, const BeaconData& beacon, float currentSpeed);
 void dispatchSectionBeacon(Controller& controller, const BeaconData& beacon, float currentSpeed,
                            PendingEntry& pending);
 

@@ -58,7 +58,8 @@ PatternRecord packed(std::int32_t kind, std::int32_t w) {
 
 }  // namespace
 
-PatternRecords decodePatternBeacon(const BeaconData& beacon) {
+PatternRecords decodePatternBeacon(const BeaconData& given) {
+  const BeaconData beacon = beaconAsRead(given);
   PatternRecords out;
   const std::int32_t d = beacon.data;
   switch (beacon.type) {
@@ -120,9 +121,9 @@ PatternRecords decodePatternBeacon(const BeaconData& beacon) {
   return out;
 }
 
-void dispatchPatternBeacon(Controller& controller, const BeaconData& beacon) {
-  if (patternGroupFate(controller.driver().reverser, controller.patternBeaconMode()) !=
-      BeaconFate::Taken)
+void dispatchPatternBeacon(Controller& controller, const BeaconData& beacon, float currentSpeed) {
+  if (patternGroupFate(controller.driver().reverser, controller.patternBeaconMode(),
+                       currentSpeed) != BeaconFate::Taken)
     return;
   const PatternRecords decoded = decodePatternBeacon(beacon);
   for (int i = 0; i < decoded.count; ++i)

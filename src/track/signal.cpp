@@ -39,7 +39,9 @@ std::int32_t codeOfAspect(std::int32_t aspect) {
 
 }  // namespace
 
-void Controller::applySignalAspect(std::int32_t aspect) {
+void Controller::applySignalAspect(std::int32_t given) {
+  // An aspect below 0 is read as 0 (stop), as in the beacons.
+  const std::int32_t aspect = given < 0 ? 0 : given;
   endTargetSpeed = {-1, -1};
   signalSegmentCode = aspect > kAspectSegmentBase ? aspect : 0;
   const std::int32_t code = codeOfAspect(aspect);
