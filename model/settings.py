@@ -107,9 +107,11 @@ def profile_int(profile, section, key, default):
 
 
 def text_to_double(text):
+    """The leading decimal number ('.' as the point), None when the text does
+    not begin with one."""
     m = _NUMBER.match(text)
     if not m:
-        return 0.0
+        return None
     return float(m.group(0).strip())
 
 
@@ -130,9 +132,10 @@ def _no_negative(v):
 
 
 class Settings:
-    """A text value that would disable or invert the curves (not finite; a
-    pattern deceleration not above 0; a section deceleration not above 1; a
-    reaction time below 0) is read as if its key were missing."""
+    """A text value that does not begin with a number, or that would disable
+    or invert the curves (not finite; a pattern deceleration not above 0; a
+    section deceleration not above 1; a reaction time below 0) is read as if
+    its key were missing."""
 
     def __init__(self, folder):
         main = read_profile(os.path.join(folder, "ZEMKA.ini"))
@@ -140,7 +143,7 @@ class Settings:
 
         def z(key, default, ok=_finite):
             v = text_to_double(profile_string(main, "SetSpec", key, default, 8))
-            return v if ok(v) else text_to_double(default)
+            return v if v is not None and ok(v) else text_to_double(default)
 
         self.maxSpd = z("MaxSpd", "100.0")
         self.decelerationB7 = z("DecelerationB7", "3.6", _above_one)
@@ -157,7 +160,7 @@ class Settings:
 
         def t(section, key, default, ok=_finite):
             v = text_to_double(profile_string(pattern, section, key, default, 16))
-            return v if ok(v) else text_to_double(default)
+            return v if v is not None and ok(v) else text_to_double(default)
 
         self.patternSpeed = t("MaxSpd", "Speed", "120")
         self.patternDeceleration = t("SetSpec", "Deceleration", "3.08", _positive)

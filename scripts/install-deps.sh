@@ -7,7 +7,7 @@ set -euo pipefail
 
 packages=(cmake g++ ninja-build googletest libgtest-dev libbenchmark-dev mingw-w64 wine
           wine32:i386 nlohmann-json3-dev libcli11-dev libvalijson-dev gnuplot-nox clang python3-markdown
-          chromium valgrind "$@")
+          chromium valgrind locales "$@")
 # Node and npm, for the report's charting library and its browser test; a
 # machine that has them from elsewhere keeps its own.
 command -v npm >/dev/null || packages+=(npm)

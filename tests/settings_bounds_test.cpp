@@ -144,11 +144,9 @@ TEST(SettingsBounds, ValuesInsideTheBoundsAreKeptAsRead) {
       {"", "[SetSpec]\nDeceleration=0.001\n", &Controller::patternDeceleration, 0.001},
       {"", "[SetSpec]\nDeceleration=99\n", &Controller::patternDeceleration, 99.0},
       {"", "[SetSpec]\nRTime=0\n", &Controller::patternRTime, 0.0},
-      {"", "[SetSpec]\nRTime=\n", &Controller::patternRTime, 0.0},  // empty reads as 0
       {"", "[MaxSpd]\nSpeed=0\n", &Controller::patternSpeed, 0.0},
       {"", "[MaxSpd]\nSpeed=-10\n", &Controller::patternSpeed, -10.0},
       {"", "[MaxSpd]\nSpeed=1e300\n", &Controller::patternSpeed, 1e300},
-      {"[SetSpec]\nMaxSpd=abc\n", "", &Controller::maxSpd, 0.0},
       {"[SetSpec]\nMaxSpd=-20\n", "", &Controller::maxSpd, -20.0},
       {"[SetSpec]\nDecelerationB7=1.00001\n", "", &Controller::decelerationB7, 1.00001},
       {"[SetSpec]\nDecelerationEB=250\n", "", &Controller::decelerationEB, 250.0},

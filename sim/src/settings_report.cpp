@@ -373,16 +373,19 @@ class Inspector {
     }
     const std::size_t numberLength = leadingDecimalLength(r.text.c_str());
     if (r.text.empty()) {
-      rowProblem(s.file, r, "empty", "the value is empty: read as 0");
+      rowProblem(
+          s.file, r, "empty",
+          format("the value is empty, so the plug-in uses the default %s", r.defaultValue.c_str()));
     } else if (numberLength == 0) {
       rowProblem(s.file, r, "not a number",
-                 format("\"%s\" is not a number: read as 0", shown(r.text).c_str()));
+                 format("\"%s\" is not a number, so the plug-in uses the default %s",
+                        shown(r.text).c_str(), r.defaultValue.c_str()));
     } else if (r.text.find_first_not_of(" \t", numberLength) != std::string::npos) {
       rowProblem(s.file, r, "text after the number",
                  format("only \"%s\" of \"%s\" is a number",
                         shown(r.text.substr(0, numberLength)).c_str(), shown(r.text).c_str()));
     }
-    if (reading.replaced) {
+    if (reading.replaced && reading.number) {
       rowProblem(
           s.file, r, "read " + numberText(reading.read) + ", unusable",
           format("%s %s, so the plug-in uses the default %s", numberText(reading.read).c_str(),

@@ -8,8 +8,10 @@
 #include "settings/profile_file.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <charconv>
+#include <limits>
 #include <string>
+#include <system_error>
 #include <utility>
 
 namespace cabguard {
@@ -224,11 +226,61 @@ std::size_t leadingDecimalLength(const char* text) {
   return i;
 }
 
+namespace {
+
+// Whether a decimal number too large or too small for a double (the only
+// numbers the conversion refuses) is large: the power of ten of its first
+// significant digit is then at least 308, of a small one at most -324, so its
+// sign decides.
+bool beyondLargest(std::string_view digits) {
+  std::size_t i = 0;
+  long order = 0;  // power of ten of the first significant digit, before the exponent
+  bool seenPoint = false;
+  bool seenSignificant = false;
+  for (; i < digits.size() && digits[i] != 'e' && digits[i] != 'E'; ++i) {
+    const char ch = digits[i];
+    if (ch == '.') {
+      seenPoint = true;
+    } else if (!seenSignificant) {
+      seenSignificant = ch != '0';
+      if (seenPoint) --order;
+    } else if (!seenPoint) {
+      ++order;
+    }
+  }
+  if (!seenSignificant) return false;
+  long exponent = 0;
+  bool negative = false;
+  if (i < digits.size()) {
+    ++i;
+    if (i < digits.size() && (digits[i] == '+' || digits[i] == '-')) negative = digits[i++] == '-';
+    for (; i < digits.size(); ++i)
+      exponent = std::min(exponent * 10 + (digits[i] - '0'), 1000000L);
+  }
+  return order + (negative ? -exponent : exponent) >= 0;
+}
+
+}  // namespace
+
+// The point is the decimal separator whatever the process's locale: the
+// host, or a library it loads, may have set one with a decimal comma, and
+// "2.9" must not read as 2.
 double parseLeadingDouble(const char* text) {
   const std::size_t len = leadingDecimalLength(text);
   if (len == 0) return 0.0;
-  const std::string prefix(text, len);
-  return std::strtod(prefix.c_str(), nullptr);
+  std::string_view number(text, len);
+  while (number.front() != '+' && number.front() != '-' &&
+         (number.front() < '0' || number.front() > '9') && number.front() != '.')
+    number.remove_prefix(1);  // the leading blanks
+  const bool negative = number.front() == '-';
+  if (number.front() == '+' || number.front() == '-') number.remove_prefix(1);
+  double value = 0.0;
+  const auto result = std::from_chars(number.data(), number.data() + number.size(), value,
+                                      std::chars_format::general);
+  if (result.ec == std::errc::result_out_of_range) {
+    value = beyondLargest(number) ? std::numeric_limits<double>::infinity() : 0.0;
+  }
+  return negative ? -value : value;
 }
 
 // As the platform converts: control characters and blanks skipped, a sign,

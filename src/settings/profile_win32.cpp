@@ -4,7 +4,6 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -38,11 +37,11 @@ std::unique_ptr<ProfileFile> WinProfileSource::open(const char* path) const {
   return std::make_unique<WinProfileFile>(path);
 }
 
-// atof sees only the decimal prefix that both builds agree on, so that
-// hexadecimal, "inf" and "nan" texts give the same value on every platform.
+// The same conversion as every other build: the leading decimal number only
+// (hexadecimal, "inf" and "nan" texts are none), with the point as the
+// separator whatever locale the host process has set.
 double WinProfileSource::toDouble(const char* text) const {
-  const std::string prefix(text, leadingDecimalLength(text));
-  return std::atof(prefix.c_str());
+  return parseLeadingDouble(text);
 }
 
 }  // namespace cabguard

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <memory>
 
+#include "settings/profile_file.h"
+
 namespace cabguard {
 namespace {
 
@@ -78,8 +80,11 @@ TextReading readTextSetting(const TextSetting& setting, const ProfileFile* file,
     file->readString(setting.section, setting.key, setting.defaultText, r.text.data(), size);
   }
   r.text[size - 1] = '\0';
+  // A text that is no number ("", "x", "inf", "two") says nothing about the
+  // vehicle: it takes the default as a missing key does, not 0.
+  r.number = leadingDecimalLength(r.text.data()) != 0;
   r.read = source.toDouble(r.text.data());
-  r.replaced = !accepts(setting.accepts, r.read);
+  r.replaced = !r.number || !accepts(setting.accepts, r.read);
   r.value = r.replaced ? source.toDouble(setting.defaultText) : r.read;
   return r;
 }

@@ -14,7 +14,7 @@ enum class SettingsFile : std::uint8_t { Main, Pattern };  // ZEMKA.ini, TOVRIK.
 
 // Which values a text key takes as read. Any other value would disable or
 // invert the braking curves, so the key takes its default instead, exactly as
-// if it were missing.
+// if it were missing; so does a text that does not begin with a number.
 enum class Accepts : std::uint8_t {
   Finite,       // any finite number
   AboveZero,    // a finite number above 0
@@ -50,7 +50,8 @@ struct TextReading {
   std::array<char, 16> text{};  // as read and cut to the buffer (the default text when missing)
   double read = 0.0;            // the conversion of text
   double value = 0.0;           // what the Controller takes: read, or the default's conversion
-  bool replaced = false;        // read was not accepted
+  bool number = false;          // text begins with a number
+  bool replaced = false;        // no number, or read was not accepted
 };
 
 // file is null when there is no file to read (an empty settings path).

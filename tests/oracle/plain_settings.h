@@ -68,8 +68,9 @@ inline std::string_view trim(std::string_view s) {
 
 // The longest leading decimal number of text: blanks, a sign, digits with
 // an optional point (at least one digit on either side), an exponent with
-// at least one digit. Text without one reads as 0.0; a NUL ends the text.
-inline double plainNumber(std::string_view text) {
+// at least one digit; none when the text does not begin with one. A NUL
+// ends the text.
+inline std::optional<std::string> plainNumberText(std::string_view text) {
   text = text.substr(0, text.find('\0'));
   const std::size_t start = std::min(text.find_first_not_of(" \t\n\v\f\r"), text.size());
   std::string_view t = text.substr(start);
@@ -82,15 +83,21 @@ inline double plainNumber(std::string_view text) {
     fraction = plain::digitsAt(t, n + 1);
     n += 1 + fraction;
   }
-  if (whole + fraction == 0) return 0.0;
+  if (whole + fraction == 0) return std::nullopt;
   if (n < t.size() && (t[n] == 'e' || t[n] == 'E')) {
     std::size_t e = n + 1;
     if (e < t.size() && (t[e] == '+' || t[e] == '-')) ++e;
     const std::size_t exponent = plain::digitsAt(t, e);
     if (exponent > 0) n = e + exponent;
   }
-  // The text of the number converted as the C runtime converts decimals.
-  return std::strtod(std::string(t.substr(0, n)).c_str(), nullptr);
+  return std::string(t.substr(0, n));
+}
+
+// That number converted as the C runtime converts decimals (in the "C"
+// locale); 0.0 for text without one.
+inline double plainNumber(std::string_view text) {
+  const std::optional<std::string> number = plainNumberText(text);
+  return number ? std::strtod(number->c_str(), nullptr) : 0.0;
 }
 
 // An integer value: the whole number at the start of the text, 0 when there
@@ -169,9 +176,11 @@ inline PlainSettings readPlainSettings(const std::optional<std::string>& zemka,
     const std::optional<std::string>& file = t.inZemka ? zemka : tovrik;
     std::optional<std::string> found;
     if (file) found = plainLookup(*file, t.section, t.key);
-    const double read = plainNumber(found ? found->substr(0, t.keep) : t.defaultText);
-    // A value that would disable or invert the curves counts as missing.
-    bool usable = std::isfinite(read);
+    const std::string text = found ? found->substr(0, t.keep) : t.defaultText;
+    const double read = plainNumber(text);
+    // A text that is no number, or a value that would disable or invert the
+    // curves, counts as missing.
+    bool usable = plainNumberText(text).has_value() && std::isfinite(read);
     if (t.accepts == AboveZero) usable = usable && read > 0.0;
     if (t.accepts == AboveOne) usable = usable && read > 1.0;
     if (t.accepts == NotNegative) usable = usable && read >= 0.0;

@@ -1,12 +1,17 @@
 // Prints the settings as Initialize reads them from each directory given, one
 // block per directory, every number with full precision. The same program is
 // built for Linux and for Windows, so that both readers can be compared on the
-// same files.
+// same files. With --locale NAME first, every Initialize runs under that
+// process locale (one with a decimal comma, or the dump refuses), and the
+// output must be what it is without it.
 #if defined(_WIN32) && !defined(__USE_MINGW_ANSI_STDIO)
 #define __USE_MINGW_ANSI_STDIO 1  // the same number formatting as the C library on Linux
 #endif
+#include <clocale>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -21,6 +26,8 @@
 
 namespace {
 
+const char* localeName = nullptr;
+
 void dump(const char* name, const std::string& directory) {
 #ifdef _WIN32
   static const cabguard::WinProfileSource source;
@@ -31,7 +38,9 @@ void dump(const char* name, const std::string& directory) {
   std::string dir = directory;
   if (!dir.empty() && dir.back() != '/' && dir.back() != '\\') dir += '/';
   boundary->setLibraryDirectory(dir.c_str());
+  if (localeName != nullptr) std::setlocale(LC_ALL, localeName);
   boundary->initialize(source);
+  std::setlocale(LC_ALL, "C");
   const cabguard::Controller& c = boundary->controller;
   std::printf("== %s\n", name);
   const auto real = [](const char* key, double v) { std::printf("%s %.17g\n", key, v); };
@@ -57,13 +66,28 @@ void dump(const char* name, const std::string& directory) {
 
 }  // namespace
 
-// Arguments: pairs of a case name and its directory.
+// Arguments: [--locale NAME] and pairs of a case name and its directory.
 int main(int argc, char** argv) {
-  if (argc < 3 || argc % 2 == 0) {
-    std::fprintf(stderr, "usage: settings_dump <name> <directory> [<name> <directory>...]\n");
+  int first = 1;
+  if (argc > 2 && std::strcmp(argv[1], "--locale") == 0) {
+    localeName = argv[2];
+    first = 3;
+    // The run proves something only if the locale reads "2.5" as 2 in the C
+    // library's own conversion.
+    if (std::setlocale(LC_ALL, localeName) == nullptr || std::atof("2.5") != 2.0) {
+      std::fprintf(stderr, "settings_dump: locale %s is missing or has no decimal comma\n",
+                   localeName);
+      return 3;
+    }
+    std::setlocale(LC_ALL, "C");
+  }
+  if (argc - first < 2 || (argc - first) % 2 != 0) {
+    std::fprintf(
+        stderr,
+        "usage: settings_dump [--locale NAME] <name> <directory> [<name> <directory>...]\n");
     return 2;
   }
-  for (int i = 1; i + 1 < argc; i += 2)
+  for (int i = first; i + 1 < argc; i += 2)
     dump(argv[i], argv[i + 1]);
   return 0;
 }
