@@ -60,6 +60,12 @@ SETTINGS = {
     },
     # values that would disable or invert the curves: each key takes its
     # default instead; the ones just inside the bounds are kept
+    # texts that begin with no number: every key takes its default
+    "words": {
+        "ZEMKA.ini": "[SetSpec]\nMaxSpd=two\nDecelerationB7=x\nDecelerationEB=inf\n"
+        "RTimeB4=nan\nRTimeB5=\nRTimeB6=.\nRTimeB7=-\nRTimeEB=e5\n",
+        "TOVRIK.ini": "[MaxSpd]\nSpeed=\n[SetSpec]\nDeceleration=+x\nRTime=- 2\n",
+    },
     "unsafe": {
         "ZEMKA.ini": "[SetSpec]\nMaxSpd=1e999\nDecelerationB7=1.0\nDecelerationEB=-3\n"
         "RTimeB4=-0.5\nRTimeB5=-1e999\nRTimeB6=1e999\nRTimeB7=-2\nRTimeEB=-.1\n",
@@ -123,7 +129,7 @@ class Gen:
         self.busy = 5 if self.focus == "chaos" else 1
         self.settings = self.r.choice(
             ["default", "default", "tuned", "odd", "edge", "wide", "texts", "negative",
-             "unsafe", "unsafe2", "unsafe3", "inside"])
+             "unsafe", "unsafe2", "unsafe3", "inside", "words"])
 
     def emit(self, *parts):
         self.lines.append(" ".join(str(p) for p in parts))
@@ -174,7 +180,7 @@ class Gen:
         if t == 5002:
             dist = r.uniform(0, 1500)
         elif t == 5006:
-            aspect = r.choice([0, 0, 2])
+            aspect = r.choice([0, 0, 2, -1])
             data = r.choice([0, 25, 45, 60, -3])
         elif t == 5007:
             sub = r.choice([0, 0, 1, 2, 3, 5])
@@ -255,7 +261,7 @@ class Gen:
         sp = self.speed
         if r.random() < self.extreme_rate / 15:
             sp = r.choice([float("nan"), 1e30, -1e30, -0.0, float("inf"), -float("inf"),
-                           1e-40, 3.4e38])
+                           1e-40, 3.4e38, 1000.0, 1000.1, -1000.1, -1e6, 1500.0])
         sp, clock = self.host_fault(sp)
         self.emit("Elapse", fmt(self.loc), fmt(sp), clock)
 
@@ -341,7 +347,11 @@ class Gen:
             for _ in range(r.randrange(1, 30)):
                 self.events()
                 self.frame(r.choice(["accel", "cruise", "stop"]))
-        self.emit("SetVehicleSpec", self.notches, r.randrange(10), 0, 1, 6)
+        if r.random() < 0.95:
+            self.emit("SetVehicleSpec", self.notches, r.randrange(10), 0, 1, 6)
+        if r.random() < 0.1:
+            # a host clock that reads the time of day
+            self.time = r.choice([28800000, 61234567, 86399999])
         self.emit("Initialize", 0)
         self.restarted = True
         self.emit("SetReverser", 1)
