@@ -179,20 +179,20 @@ struct Instance {
 // What the host has told the plug-in, as the fuzzer itself keeps it.
 struct HostView {
   Handles driver{};
-  // The emergency notch of the last SetVehicleSpec: the count plus one (the
-  // host's notch counts are 0 before any).
-  std::int64_t emergency = 0;
+  // The emergency notch of the last SetVehicleSpec: the count plus one, the
+  // count taken as 8 before any and when it is below 1.
+  std::int64_t emergency = 9;
 };
 
 // The replaced notch is the protection's, clamped to [driver's notch,
-// emergency notch], with power cut; a speed that is no number brakes at
-// emergency.
+// emergency notch], with power cut; a speed that is no number, or beyond
+// 1000 km/h either way, brakes at emergency.
 void checkHandles(const Handles& out, const HostView& host, float speed) {
   const Handles& d = host.driver;
   FUZZ_CHECK(out.fourth == 0);
   FUZZ_CHECK(out.reverser == d.reverser);
   const std::int64_t emergency = std::min<std::int64_t>(host.emergency, kInt32Max);
-  if (!std::isfinite(speed)) {
+  if (!(std::fabs(speed) <= 1000.0F)) {
     FUZZ_CHECK(out.power == 0);
     FUZZ_CHECK(out.brake == std::max<std::int64_t>(emergency, d.brake));
   }
@@ -278,7 +278,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case kOpVehicleSpec: {
         const std::int32_t n = in.int32();
         const VehicleSpec vehicle{n, in.int32(), 0, 0, 0};
-        host.emergency = std::int64_t{n} + 1;
+        host.emergency = std::int64_t{n >= 1 ? n : 8} + 1;
         both([&vehicle](Boundary& x) { x.setVehicleSpec(vehicle); });
         break;
       }

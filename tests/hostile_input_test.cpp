@@ -113,8 +113,8 @@ void exercise(std::int32_t brakeNotches, unsigned seed) {
         known = known || out.brake == capped(notch);
       EXPECT_TRUE(known) << "frame " << frame << " brake " << out.brake;
     }
-    // A speed that is no number brakes at emergency.
-    if (!std::isfinite(state.speed)) {
+    // A speed that is no number, or no train's, brakes at emergency.
+    if (!(std::fabs(state.speed) <= kMaxUsableSpeed)) {
       EXPECT_EQ(out.power, 0) << "frame " << frame;
       EXPECT_EQ(out.brake, std::max(b.emergencyNotch, driverBrake)) << "frame " << frame;
     }
