@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "rig.h"
@@ -16,6 +17,7 @@ namespace cabguard::test {
 namespace {
 
 constexpr std::int32_t kServiceNotch = 8;
+constexpr std::int32_t kInt32Max = std::numeric_limits<std::int32_t>::max();
 
 struct Seen {
   Handles out;
@@ -98,6 +100,57 @@ TEST(ClockStepBack, PassesNoTime) {
     EXPECT_EQ(back.rig.boundary().previousTimeMs, back.rig.timeMs);
     EXPECT_EQ(back.rig.timeMs, still.rig.timeMs - k.back);
   }
+}
+
+// At 80 km/h with power 5, a restriction to 45 km/h 250 m ahead from frame
+// 20; it is braked for from frame 39.
+void restrictionAhead(Clocked& c) {
+  c.rig.driver(0, 5);
+  c.run(80.0F, 20);
+  c.rig.beacon(kBeaconRestriction1, 0, 0.0F, 250 * 1000 + 45);
+  c.run(80.0F, 80);
+}
+
+// A clock that jumps ahead passes at most a second: the run is the one whose
+// clock advanced by 1000 ms in that frame. On frame 0 the jump is the host's
+// first reading, as with a clock that reads the time of day.
+TEST(ClockJump, PassesAtMostASecond) {
+  const struct {
+    const char* name;
+    std::function<void(Clocked&)> script;
+    int at;
+    std::int32_t ahead;
+  } cases[] = {
+      {"an hour ahead after the restriction is announced", restrictionAhead, 25, 3600000},
+      {"5 s ahead as the brake comes", restrictionAhead, 38, 5000},
+      {"1001 ms ahead", restrictionAhead, 30, 1001},
+      {"the largest step ahead", restrictionAhead, 30, kInt32Max},
+      {"a time-of-day clock at the first frame, the override pressed", expiredOverride, 0,
+       28800000},
+      {"a time-of-day clock at the first frame, standing", standstillHold, 0, 61234567},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    Clocked jump(k.at, k.ahead);
+    Clocked second(k.at, 1000);
+    k.script(jump);
+    k.script(second);
+    ASSERT_EQ(jump.seen.size(), second.seen.size());
+    for (std::size_t i = 0; i < jump.seen.size(); ++i) {
+      SCOPED_TRACE(::testing::Message() << "frame " << i);
+      EXPECT_EQ(jump.seen[i].out.brake, second.seen[i].out.brake);
+      EXPECT_EQ(jump.seen[i].out.power, second.seen[i].out.power);
+      EXPECT_EQ(jump.seen[i].panel, second.seen[i].panel);
+      EXPECT_EQ(jump.seen[i].sound, second.seen[i].sound);
+    }
+  }
+  Clocked reference(-1, 0);
+  restrictionAhead(reference);
+  int first = -1;
+  for (std::size_t i = 0; i < reference.seen.size() && first < 0; ++i)
+    if (reference.seen[i].out.brake != 0) first = static_cast<int>(i);
+  EXPECT_EQ(first, 39);
+  EXPECT_EQ(reference.seen.back().out.brake, kServiceNotch);
 }
 
 // What the comparison stands on: the runs brake where they should.

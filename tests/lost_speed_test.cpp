@@ -124,6 +124,11 @@ TEST(LostSpeed, RunsOnTheLastFiniteSpeedAndBrakesAtEmergency) {
       {"section, NaN on the way", sectionAuthority, kNaN, {10}},
       {"section, -inf near the authority", sectionAuthority, -kInf, {150, 151}},
       {"restart, NaN before any finite speed", restart, kNaN, {10, 11}},
+      // Finite, but no train's: treated as no number.
+      {"pattern, -1e6 km/h on the frame after the beacon", patternStop, -1e6F, {20}},
+      {"pattern, just beyond 1000 km/h for a stretch", patternStop, 1000.1F, {24, 25, 26}},
+      {"pattern, the largest float", patternStop, 3.4e38F, {30}},
+      {"section, -1000.1 km/h on the way", sectionAuthority, -1000.1F, {10}},
       {"before the restart", restart, kInf, {9}},
   };
   for (const Case& c : cases) {
@@ -152,6 +157,17 @@ TEST(LostSpeed, RunsOnTheLastFiniteSpeedAndBrakesAtEmergency) {
         EXPECT_EQ(f.out.power, r.out.power);
       }
     }
+  }
+}
+
+// 1000 km/h either way is still a speed the frame runs on.
+TEST(LostSpeed, AThousandKilometresAnHourIsUsable) {
+  for (const float speed : {1000.0F, -1000.0F}) {
+    Rig rig;
+    rig.frame(30.0F);
+    rig.frame(speed);
+    EXPECT_EQ(rig.boundary().currentSpeed, speed);
+    EXPECT_EQ(rig.boundary().lastFiniteSpeed, speed);
   }
 }
 

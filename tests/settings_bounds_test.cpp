@@ -29,6 +29,23 @@ struct FrameOut {
   }
 };
 
+// The text setting of a key, by name.
+const TextSetting& textSetting(const char* key) {
+  for (const TextSetting& s : kTextSettings)
+    if (std::string(s.key) == key) return s;
+  ADD_FAILURE() << "no text key " << key;
+  return kTextSettings[0];
+}
+
+// Options whose files give key the text, and nothing else.
+RigOptions withText(const TextSetting& setting, const std::string& text) {
+  const std::string file =
+      "[" + std::string(setting.section) + "]\n" + setting.key + "=" + text + "\n";
+  RigOptions options;
+  (setting.file == SettingsFile::Main ? options.zemka : options.tovrik) = file;
+  return options;
+}
+
 // A stop point 400 m ahead at 80 km/h in pattern mode, then section mode at
 // 60 km/h towards an authority 400 m ahead: both sets of curves brake.
 std::vector<FrameOut> drive(Rig& rig) {
@@ -164,6 +181,46 @@ TEST(SettingsBounds, ValuesInsideTheBoundsAreKeptAsRead) {
 
 // What a settings check shows of one key: the text as cut, its value, and
 // whether the default replaced it.
+// A text that does not begin with a number (after the cut to 7 or 15
+// characters) says nothing about the vehicle: every key then runs as if it
+// were missing, not on 0.
+TEST(SettingsText, NoNumberGivesTheDefaultRun) {
+  const char* const texts[] = {"", "x", "inf", "-inf", "nan", "NaN", "two", ".", "-", "+e5", "e5"};
+  for (const TextSetting& setting : kTextSettings) {
+    Rig missing;
+    for (const char* text : texts) {
+      const std::string what = std::string(setting.key) + "=" + text;
+      Rig rig(withText(setting, text));
+      EXPECT_EQ(rig.c().*setting.destination, missing.c().*setting.destination) << what;
+      EXPECT_EQ(firstDifference(drive(rig), defaultDrive()), -1) << what;
+    }
+  }
+}
+
+// The number at the start counts, however little of the text it is; the cut
+// comes first.
+TEST(SettingsText, ALeadingNumberIsRead) {
+  const struct {
+    const char* key;
+    const char* text;
+    double value;
+  } cases[] = {
+      {"RTime", ".5", 0.5},
+      {"RTime", "0", 0.0},
+      {"RTime", "0x10", 0.0},  // decimal only
+      {"MaxSpd", "5.x", 5.0},
+      {"Speed", "+.5e2", 50.0},
+      {"RTimeB4", "1234567x", 1234567.0},
+      {"MaxSpd", "abcdefg95", 100.0},  // cut to "abcdefg": the default
+      {"Deceleration", "  2.5 s", 2.5},
+  };
+  for (const auto& c : cases) {
+    const TextSetting& setting = textSetting(c.key);
+    Rig rig(withText(setting, c.text));
+    EXPECT_EQ(rig.c().*setting.destination, c.value) << c.key << "=" << c.text;
+  }
+}
+
 TEST(SettingsBounds, TheReadingTellsWhatWasReplaced) {
   TempDir dir;
   dir.write("ZEMKA.ini", "[SetSpec]\nDecelerationB7=1.000001\nDecelerationEB=4.5\n");
