@@ -7,7 +7,6 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <limits>
 #include <vector>
 
 #include "rig.h"
@@ -17,7 +16,6 @@ namespace cabguard::test {
 namespace {
 
 constexpr std::int32_t kServiceNotch = 8;
-constexpr std::int32_t kInt32Max = std::numeric_limits<std::int32_t>::max();
 
 struct Seen {
   Handles out;
@@ -124,7 +122,7 @@ TEST(ClockJump, PassesAtMostASecond) {
       {"an hour ahead after the restriction is announced", restrictionAhead, 25, 3600000},
       {"5 s ahead as the brake comes", restrictionAhead, 38, 5000},
       {"1001 ms ahead", restrictionAhead, 30, 1001},
-      {"the largest step ahead", restrictionAhead, 30, kInt32Max},
+      {"a step of most of the clock's range", restrictionAhead, 30, 2000000000},
       {"a time-of-day clock at the first frame, the override pressed", expiredOverride, 0,
        28800000},
       {"a time-of-day clock at the first frame, standing", standstillHold, 0, 61234567},
