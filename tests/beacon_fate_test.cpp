@@ -44,8 +44,14 @@ TEST(BeaconFate, SaysWhatTheDispatchDoes) {
     BeaconFate fate;
   };
   const State moving{1, kPatternMode, true, false, 40.0F, true};
+  State neutral = moving;
+  neutral.reverser = 0;
   State reverse = moving;
-  reverse.reverser = 0;
+  reverse.reverser = -1;
+  State neutralStanding = neutral;
+  neutralStanding.speed = 0.0F;
+  State unknownPosition = moving;
+  unknownPosition.reverser = 7;
   State code = moving;
   code.mode = kCodeMode;
   State cutOut = moving;
@@ -58,18 +64,28 @@ TEST(BeaconFate, SaysWhatTheDispatchDoes) {
   noData.sectionData = false;
   const Case cases[] = {
       {"restriction", moving, {6, 0, 0.0F, 600045}, BeaconFate::Taken},
-      {"restriction, reverser neutral",
+      {"restriction, reverser backward",
        reverse,
        {6, 0, 0.0F, 600045},
        BeaconFate::ReverserNotForward},
+      {"restriction, neutral while running forward",
+       neutral,
+       {6, 0, 0.0F, 600045},
+       BeaconFate::Taken},
+      {"restriction, neutral at a standstill",
+       neutralStanding,
+       {6, 0, 0.0F, 600045},
+       BeaconFate::ReverserNotForward},
+      {"restriction, reverser at 7", unknownPosition, {6, 0, 0.0F, 600045}, BeaconFate::Taken},
       {"release, signal-code mode", code, {16, 0, 0.0F, 0}, BeaconFate::NotPatternMode},
       {"type 7", moving, {7, 0, 0.0F, 600045}, BeaconFate::UnknownType},
       {"type 5005", moving, {5005, 0, 0.0F, 1}, BeaconFate::UnknownType},
-      {"arming, reverser neutral", reverse, {5001, 0, 0.0F, 0}, BeaconFate::Taken},
+      {"arming, reverser backward", reverse, {5001, 0, 0.0F, 0}, BeaconFate::Taken},
       {"segment end", moving, {5002, 0, 500.0F, 0}, BeaconFate::Taken},
       {"segment end, modes cut out", cutOut, {5002, 0, 500.0F, 0}, BeaconFate::ModesCutOut},
       {"end speed on aspect 0", moving, {5006, 0, 0.0F, 45}, BeaconFate::Taken},
       {"end speed on aspect 2", moving, {5006, 2, 0.0F, 45}, BeaconFate::AspectNotZero},
+      {"end speed on aspect -1, a stop", moving, {5006, -1, 0.0F, 45}, BeaconFate::Taken},
       {"restriction speed", moving, {5007, 0, 0.0F, 601}, BeaconFate::Stored},
       {"sub-code 5", moving, {5007, 0, 0.0F, 5}, BeaconFate::UnknownSubCode},
       {"commit", moving, {5007, 0, 0.0F, 0}, BeaconFate::Taken},
