@@ -19,8 +19,9 @@ BeaconData beaconAsRead(const BeaconData& beacon) {
   return read;
 }
 
-void dispatchBeacon(Controller& controller, const BeaconData& beacon, float currentSpeed,
+void dispatchBeacon(Controller& controller, const BeaconData& given, float currentSpeed,
                     PendingEntry& pending) {
+  const BeaconData beacon = beaconAsRead(given);
   dispatchPatternBeacon(controller, beacon, currentSpeed);
   dispatchSectionBeacon(controller, beacon, currentSpeed, pending);
 }

@@ -124,7 +124,8 @@ BeaconData beaconAsRead(const BeaconData& beacon);
 void dispatchBeacon(Controller& controller, const BeaconData& beacon, float currentSpeed,
                     PendingEntry& pending);
 
-// The two groups on their own.
+// The two groups on their own, each given the beacon as beaconAsRead gives
+// it.
 void dispatchPatternBeacon(Controller& controller, const BeaconData& beacon, float currentSpeed);
 void dispatchSectionBeacon(Controller& controller, const BeaconData& beacon, float currentSpeed,
                            PendingEntry& pending);

@@ -58,8 +58,10 @@ PatternRecord packed(std::int32_t kind, std::int32_t w) {
 
 }  // namespace
 
-PatternRecords decodePatternBeacon(const BeaconData& given) {
-  const BeaconData beacon = beaconAsRead(given);
+namespace {
+
+// The decoding of a beacon already read by beaconAsRead.
+PatternRecords decodeRead(const BeaconData& beacon) {
   PatternRecords out;
   const std::int32_t d = beacon.data;
   switch (beacon.type) {
@@ -121,11 +123,17 @@ PatternRecords decodePatternBeacon(const BeaconData& given) {
   return out;
 }
 
+}  // namespace
+
+PatternRecords decodePatternBeacon(const BeaconData& beacon) {
+  return decodeRead(beaconAsRead(beacon));
+}
+
 void dispatchPatternBeacon(Controller& controller, const BeaconData& beacon, float currentSpeed) {
   if (patternGroupFate(controller.driver().reverser, controller.patternBeaconMode(),
                        currentSpeed) != BeaconFate::Taken)
     return;
-  const PatternRecords decoded = decodePatternBeacon(beacon);
+  const PatternRecords decoded = decodeRead(beacon);
   for (int i = 0; i < decoded.count; ++i)
     controller.applyPatternRecord(decoded.records[static_cast<std::size_t>(i)]);
 }

@@ -42,9 +42,8 @@ void takeRestrictionStep(Controller& controller, std::int32_t data, float curren
 
 }  // namespace
 
-void dispatchSectionBeacon(Controller& controller, const BeaconData& given, float currentSpeed,
+void dispatchSectionBeacon(Controller& controller, const BeaconData& beacon, float currentSpeed,
                            PendingEntry& pending) {
-  const BeaconData beacon = beaconAsRead(given);
   const std::int32_t data = beacon.data;
   switch (beacon.type) {
     case kBeaconSectionArmToggle:
