@@ -43,13 +43,20 @@ const char* modeName(std::int32_t mode) {
 std::string ignoredBecause(BeaconFate fate, const BeaconData& b, const BeaconState& state) {
   switch (fate) {
     case BeaconFate::ReverserNotForward:
-      return format("the reverser was at %d, and pattern beacons act only with it forward (1)",
-                    state.reverser);
+      return state.reverser == 0
+                 ? std::string(
+                       "the reverser was at 0 and the train did not run forward, and "
+                       "pattern beacons act only with it forward (1), or at 0 while "
+                       "the train runs forward")
+                 : format(
+                       "the reverser was at %d, and pattern beacons act only with it forward "
+                       "(1), or at 0 while the train runs forward",
+                       state.reverser);
     case BeaconFate::NotPatternMode:
       return format("the plug-in was in %s, and pattern beacons act only in pattern mode",
                     modeName(state.activeMode));
     case BeaconFate::AspectNotZero:
-      return format("the aspect was %d, and a 5006 acts only on aspect 0", b.aspect);
+      return format("the aspect was %d, and a 5006 acts only on aspect 0 (or below)", b.aspect);
     case BeaconFate::CommitStanding:
       return "the train stood still, and a commit at a standstill adds no restriction";
     case BeaconFate::NoSectionData:

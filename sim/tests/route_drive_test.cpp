@@ -108,7 +108,23 @@ TEST(RouteDrive, ManyPatternBeaconsInOneFrameMoveATarget) {
 }
 
 TEST(RouteDrive, IgnoredPatternBeaconsSayWhy) {
-  // The driver puts the reverser to neutral at 50 m; the train coasts on.
+  // The driver puts the reverser to backward at 50 m; the train runs on.
+  const std::string route = R"("beacons": [{"position": 60, "type": 6, "limit": 45, "at": 300}])";
+  test::ScratchDir dir;
+  const auto file =
+      dir.write("backward.json", test::scenarioText("", route,
+                                                    R"("profile": [{"from": 0, "speed": 30}],
+                            "events": [{"position": 50, "reverser": -1}])",
+                                                    R"("time": 60)"));
+  const test::CliResult result = test::cli({"validate", file.string()});
+  EXPECT_NE(result.out.find("/route/beacons/0: warning: the type 6 beacon at 60.0 m was ignored "
+                            "by the plug-in: the reverser was at -1"),
+            std::string::npos)
+      << result.out;
+}
+
+// In neutral, a train that coasts forward past a beacon takes it.
+TEST(RouteDrive, ABeaconPassedCoastingInNeutralIsTaken) {
   const std::string route = R"("beacons": [{"position": 60, "type": 6, "limit": 45, "at": 300}])";
   test::ScratchDir dir;
   const auto file =
@@ -117,10 +133,7 @@ TEST(RouteDrive, IgnoredPatternBeaconsSayWhy) {
                             "events": [{"position": 50, "reverser": 0}])",
                                                    R"("time": 60)"));
   const test::CliResult result = test::cli({"validate", file.string()});
-  EXPECT_NE(result.out.find("/route/beacons/0: warning: the type 6 beacon at 60.0 m was ignored "
-                            "by the plug-in: the reverser was at 0"),
-            std::string::npos)
-      << result.out;
+  EXPECT_EQ(result.out.find("was ignored"), std::string::npos) << result.out;
 }
 
 }  // namespace
