@@ -109,6 +109,14 @@ void restrictionAhead(Clocked& c) {
   c.run(80.0F, 80);
 }
 
+// A restriction to 45 km/h 250 m ahead announced before the first frame,
+// then 80 km/h with power 5.
+void restrictionBeforeTheFirstFrame(Clocked& c) {
+  c.rig.driver(0, 5);
+  c.rig.beacon(kBeaconRestriction1, 0, 0.0F, 250 * 1000 + 45);
+  c.run(80.0F, 100);
+}
+
 // A clock that jumps ahead passes at most a second: the run is the one whose
 // clock advanced by 1000 ms in that frame. On frame 0 the jump is the host's
 // first reading, as with a clock that reads the time of day.
@@ -123,6 +131,8 @@ TEST(ClockJump, PassesAtMostASecond) {
       {"5 s ahead as the brake comes", restrictionAhead, 38, 5000},
       {"1001 ms ahead", restrictionAhead, 30, 1001},
       {"a step of most of the clock's range", restrictionAhead, 30, 2000000000},
+      {"a time-of-day clock at the first frame, a restriction announced before it",
+       restrictionBeforeTheFirstFrame, 0, 28800000},
       {"a time-of-day clock at the first frame, the override pressed", expiredOverride, 0,
        28800000},
       {"a time-of-day clock at the first frame, standing", standstillHold, 0, 61234567},
@@ -149,6 +159,9 @@ TEST(ClockJump, PassesAtMostASecond) {
     if (reference.seen[i].out.brake != 0) first = static_cast<int>(i);
   EXPECT_EQ(first, 39);
   EXPECT_EQ(reference.seen.back().out.brake, kServiceNotch);
+  Clocked early(-1, 0);
+  restrictionBeforeTheFirstFrame(early);
+  EXPECT_EQ(early.seen.back().out.brake, kServiceNotch);
 }
 
 // What the comparison stands on: the runs brake where they should.
