@@ -6,7 +6,10 @@
 namespace cabguard::sim {
 namespace {
 
-// Speed band around the target in which the driver coasts, km/h.
+// Speed band around the target in which the driver coasts, km/h. Narrower
+// for a low target, down to none for a stop: a train coasting at a little
+// over 0 km/h where resistance is low would never stand, and one standing
+// a little short of its stop would stay there.
 constexpr double kBand = 1.5;
 // Below this the train stands, km/h.
 constexpr double kStanding = 0.01;
@@ -55,21 +58,37 @@ Notches DriverModel::decide(const TrainState& train, double time, bool interveni
   // reverser's direction.
   const double v = current.reverser < 0 ? -train.speed : train.speed;
   const double error = target - v;
+  const double band = std::min(kBand, target / 2.0);
 
   Notches n = current;
   if (target <= 0.0 && std::fabs(train.speed) < 0.5) {
     n.brake = vehicle_.brakeNotches;  // hold the train at the stop
     n.power = 0;
-  } else if (error > kBand) {
+  } else if (error > band) {
     n.brake = 0;
     const double share = std::min(1.0, error / 8.0);
     n.power =
         std::clamp(static_cast<std::int32_t>(std::ceil(share * powerNotches)), 1, powerNotches);
-  } else if (error < -kBand) {
+    // A notch that cannot overcome the running resistance would leave the
+    // train standing short of a stop: take the next one that can.
+    const double av = std::fabs(train.speed);
+    const double resistance = vehicle_.resistanceConstant + vehicle_.resistanceLinear * av +
+                              vehicle_.resistanceQuadratic * av * av;
+    while (n.power < powerNotches &&
+           vehicle_.powerAccelerations[static_cast<std::size_t>(n.power - 1)] <= resistance)
+      ++n.power;
+  } else if (error < -band) {
     n.power = 0;
     const double share = std::min(1.0, -error / 10.0);
     n.brake = std::clamp(static_cast<std::int32_t>(std::ceil(share * vehicle_.brakeNotches)), 1,
                          vehicle_.brakeNotches);
+    // At least the rate that brings the train back onto the curve it planned
+    // at the comfortable rate (v^2 falls in proportion to the distance): a
+    // weaker notch stays above the curve and runs past a stop.
+    const double needed = target > 0.0 ? driver_.comfortDeceleration * (v / target) * (v / target)
+                                       : vehicle_.emergencyDeceleration;
+    while (n.brake < vehicle_.brakeNotches && brakeDeceleration(vehicle_, n.brake) < needed)
+      ++n.brake;
   } else {
     n.brake = 0;
     n.power = 0;

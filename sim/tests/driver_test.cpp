@@ -80,5 +80,46 @@ TEST(DriverTarget, LeavingOutFarStepsGivesTheSameBits) {
   }
 }
 
+// A stop in the profile is reached and held within a few metres, whatever
+// the running resistance (none at all included) and however gently the
+// driver plans the reduction.
+TEST(DriverModel, StopsAtAZeroTargetWhateverTheResistance) {
+  struct Case {
+    double constant, quadratic, comfort;
+  };
+  const Case cases[] = {
+      {0.0, 0.0, 2.0},    {0.0, 0.0, 0.05}, {0.03, 0.000015, 2.0},
+      {0.8, 0.0005, 0.2}, {1.0, 0.0, 0.05},
+  };
+  for (const Case& c : cases) {
+    Vehicle vehicle;
+    vehicle.brakeNotches = 8;
+    for (int i = 1; i <= 8; ++i)
+      vehicle.brakeDecelerations.push_back(0.4 * i);
+    vehicle.emergencyDeceleration = 4.5;
+    vehicle.powerAccelerations = {0.5, 1.0, 1.5, 2.0};
+    vehicle.resistanceConstant = c.constant;
+    vehicle.resistanceQuadratic = c.quadratic;
+    Driver driver;
+    driver.comfortDeceleration = c.comfort;
+    driver.profile = {{0.0, 40.0}, {800.0, 0.0}};
+    DriverModel model(driver, vehicle);
+    TrainState train;
+    Notches notches{0, 0, 1};
+    const double dt = 1.0 / 60.0;
+    double stoodFor = 0.0;
+    for (double t = 0.0; t < 3600.0 && stoodFor < 30.0; t += dt) {
+      notches = model.decide(train, t, false, notches);
+      train = step(vehicle, train, notches, dt);
+      stoodFor = train.speed == 0.0 ? stoodFor + dt : 0.0;
+    }
+    EXPECT_GE(stoodFor, 30.0) << "resistance " << c.constant << ", comfort " << c.comfort
+                              << ": still moving at " << train.speed << " km/h at "
+                              << train.position << " m";
+    EXPECT_NEAR(train.position, 800.0, 3.0)
+        << "resistance " << c.constant << ", comfort " << c.comfort;
+  }
+}
+
 }  // namespace
 }  // namespace cabguard::sim
