@@ -66,6 +66,7 @@ class PluginFolder {
 
   const std::filesystem::path& path() const { return path_; }
   const PluginExports& exports() const { return library_->exports(); }
+  std::string buildVersion() const { return library_->buildVersion(); }
 
  private:
   PluginFolder() = default;

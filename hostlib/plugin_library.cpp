@@ -107,3 +107,11 @@ std::unique_ptr<PluginLibrary> PluginLibrary::openFile(const std::string& path,
 }
 
 }  // namespace cabguard::host
+
+namespace cabguard::host {
+
+std::string PluginLibrary::buildVersion() const {
+  return detail::moduleVersion(reinterpret_cast<const void*>(exports_.elapse), path_);
+}
+
+}  // namespace cabguard::host

@@ -85,6 +85,9 @@ class PluginLibrary {
   const std::string& path() const { return path_; }
   // The library itself, for names beyond the sixteen.
   Module& module() const { return *module_; }
+  // The build version the loaded file carries (the DLL's version resource,
+  // the shared library's version note); empty when it carries none.
+  std::string buildVersion() const;
 
  private:
   PluginLibrary() = default;
@@ -104,6 +107,8 @@ std::string executablePath();    // empty when unknown
 // error) when it cannot be made.
 bool createPrivateFolder(const std::filesystem::path& base, const std::string& prefix,
                          std::filesystem::path& created, std::string& error);
+// The version text of the loaded module that holds address; empty if none.
+std::string moduleVersion(const void* address, const std::string& path);
 extern const char* const kPluginFileName;
 extern const char kSeparator;
 }  // namespace detail

@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <cstdio>
+#include <cstring>
 #include <random>
 #include <system_error>
 
@@ -54,6 +56,33 @@ bool createPrivateFolder(const std::filesystem::path& base, const std::string& p
   error = "cannot create a temporary folder in " + base.string() + ": " +
           std::system_category().message(static_cast<int>(GetLastError()));
   return false;
+}
+
+std::string moduleVersion(const void*, const std::string& path) {
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeA(path.c_str(), &ignored);
+  if (size == 0) return {};
+  std::string block(size, '\0');
+  if (!GetFileVersionInfoA(path.c_str(), 0, size, block.data())) return {};
+  struct Translation {
+    WORD language, codePage;
+  };
+  Translation* translations = nullptr;
+  UINT length = 0;
+  if (!VerQueryValueA(block.data(), "\\VarFileInfo\\Translation",
+                      reinterpret_cast<void**>(&translations), &length) ||
+      length < sizeof(Translation)) {
+    return {};
+  }
+  char key[64];
+  std::snprintf(key, sizeof key, "\\StringFileInfo\\%04x%04x\\FileVersion", translations->language,
+                translations->codePage);
+  char* text = nullptr;
+  if (!VerQueryValueA(block.data(), key, reinterpret_cast<void**>(&text), &length) ||
+      text == nullptr) {
+    return {};
+  }
+  return std::string(text, strnlen(text, length));
 }
 
 }  // namespace cabguard::host::detail

@@ -16,18 +16,38 @@ char* putInt(char* out, std::int32_t value) {
   return std::to_chars(out, out + 11, value).ptr;
 }
 
+// Elements compared at once: a frame usually changes none of a block, and
+// a block's test is a few wide instructions instead of one branch each.
+constexpr std::size_t kBlock = 16;
+
+template <std::size_t N>
+bool blockDiffers(const std::array<std::int32_t, N>& seen, const std::int32_t* now,
+                  std::size_t start) {
+  std::uint32_t differ = 0;
+  for (std::size_t i = 0; i < kBlock; ++i) {
+    differ |=
+        static_cast<std::uint32_t>(seen[start + i]) ^ static_cast<std::uint32_t>(now[start + i]);
+  }
+  return differ != 0;
+}
+
 // Appends " index=value" for every element that differs from what was
 // seen, and takes the new values; all of them when listAll.
 template <std::size_t N>
 char* putChanges(char* out, std::array<std::int32_t, N>& seen, const std::int32_t* now,
                  bool listAll) {
-  for (std::size_t i = 0; i < N; ++i) {
-    if (!listAll && seen[i] == now[i]) continue;
-    seen[i] = now[i];
-    *out++ = ' ';
-    out = std::to_chars(out, out + 3, i).ptr;
-    *out++ = '=';
-    out = putInt(out, now[i]);
+  for (std::size_t start = 0; start < N; start += kBlock) {
+    const std::size_t end = start + kBlock < N ? start + kBlock : N;
+    // The last, partial block is looked at element by element.
+    if (!listAll && end - start == kBlock && !blockDiffers(seen, now, start)) continue;
+    for (std::size_t i = start; i < end; ++i) {
+      if (!listAll && seen[i] == now[i]) continue;
+      seen[i] = now[i];
+      *out++ = ' ';
+      out = std::to_chars(out, out + 3, i).ptr;
+      *out++ = '=';
+      out = putInt(out, now[i]);
+    }
   }
   return out;
 }
