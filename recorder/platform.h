@@ -7,6 +7,7 @@
 #include <string>
 
 #include "log_buffer.h"
+#include "settings_record.h"
 
 namespace cabguard::rec::platform {
 
@@ -29,6 +30,15 @@ bool appendToFile(const std::string& path, const std::string& text);
 
 // The whole file when it is a regular file of at most maxSize bytes.
 bool readSmallFile(const std::string& path, std::size_t maxSize, std::string& text);
+
+// The folder the plug-in at path reads its settings from, as it finds its
+// own file (with its trailing separator); empty when unknown.
+std::string settingsFolderOf(const std::string& pluginPath);
+
+// How the settings file at path stands: missing, not a regular file, or a
+// regular one with its size and checksum, and its text when it has at most
+// host::kRecordedSettingsMax bytes.
+host::SettingsFileRecord readSettingsFile(const std::string& path);
 
 struct LocalTime {
   int year, month, day, hour, minute, second;

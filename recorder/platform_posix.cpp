@@ -119,6 +119,43 @@ bool readSmallFile(const std::string& path, std::size_t maxSize, std::string& te
   return ok;
 }
 
+std::string settingsFolderOf(const std::string& pluginPath) {
+  // The plug-in resolves its own path before it takes the folder.
+  char resolved[PATH_MAX];
+  if (realpath(pluginPath.c_str(), resolved) == nullptr) return {};
+  const char* slash = std::strrchr(resolved, '/');
+  if (slash == nullptr) return {};
+  return std::string(resolved, static_cast<std::size_t>(slash - resolved) + 1);
+}
+
+host::SettingsFileRecord readSettingsFile(const std::string& path) {
+  host::SettingsFileRecord file;
+  file.path = path;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    // A file the plug-in cannot open gives it no settings, as a missing one.
+    file.state = fd < 0 ? host::SettingsState::Missing : host::SettingsState::NotRegular;
+    if (fd >= 0) ::close(fd);
+    return file;
+  }
+  file.state = host::SettingsState::Regular;
+  std::string text;
+  char buf[4096];
+  while (true) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    const std::string_view piece(buf, static_cast<std::size_t>(n));
+    file.crc32 = host::crc32(piece, file.crc32);
+    file.size += static_cast<std::size_t>(n);
+    if (file.size <= host::kRecordedSettingsMax) text.append(piece);
+  }
+  ::close(fd);
+  if (file.size <= host::kRecordedSettingsMax) file.text = std::move(text);
+  return file;
+}
+
 LocalTime localTime() {
   const std::time_t now = std::time(nullptr);
   std::tm t{};

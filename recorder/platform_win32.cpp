@@ -127,6 +127,44 @@ bool readSmallFile(const std::string& path, std::size_t maxSize, std::string& te
   return ok;
 }
 
+std::string settingsFolderOf(const std::string& pluginPath) {
+  // The plug-in takes the folder of its module's name, the path it was
+  // loaded by.
+  const std::size_t sep = pluginPath.find_last_of("\\/");
+  return sep == std::string::npos ? std::string() : pluginPath.substr(0, sep + 1);
+}
+
+host::SettingsFileRecord readSettingsFile(const std::string& path) {
+  host::SettingsFileRecord file;
+  file.path = path;
+  const HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (h == INVALID_HANDLE_VALUE || GetFileType(h) != FILE_TYPE_DISK ||
+      (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)) {
+    // A file the plug-in cannot open gives it no settings, as a missing one.
+    const bool folder =
+        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    file.state = h == INVALID_HANDLE_VALUE && !folder ? host::SettingsState::Missing
+                                                      : host::SettingsState::NotRegular;
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    return file;
+  }
+  file.state = host::SettingsState::Regular;
+  std::string text;
+  char buf[4096];
+  DWORD n = 0;
+  while (ReadFile(h, buf, sizeof buf, &n, nullptr) && n > 0) {
+    const std::string_view piece(buf, n);
+    file.crc32 = host::crc32(piece, file.crc32);
+    file.size += n;
+    if (file.size <= host::kRecordedSettingsMax) text.append(piece);
+  }
+  CloseHandle(h);
+  if (file.size <= host::kRecordedSettingsMax) file.text = std::move(text);
+  return file;
+}
+
 LocalTime localTime() {
   SYSTEMTIME t{};
   GetLocalTime(&t);

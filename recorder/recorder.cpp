@@ -16,6 +16,11 @@ constexpr const char* kProblemName = "cabguard-rec-problem.txt";
 constexpr std::size_t kSettingsMaxSize = 64 * 1024;
 // Drives started within the same second get -2, -3, ... after the time.
 constexpr int kLogNameAttempts = 100;
+// The plug-in keeps each settings path, with its terminator, in 260 bytes;
+// when its own path or either settings path does not fit, it reads neither.
+constexpr std::size_t kPluginPathMax = 259;
+// Host time between two write-outs of the log, at most.
+constexpr std::uint32_t kWriteOutMs = 1000;
 
 std::string stamp(const platform::LocalTime& t, const char* format) {
   char text[32];
@@ -68,6 +73,7 @@ void Recorder::start() {
     return;
   }
   e_ = &plugin_->exports();
+  settingsFolder_ = platform::settingsFolderOf(directory_ + pluginName_);
   if (!logFolder_.empty()) openLog();
 }
 
@@ -92,6 +98,34 @@ void Recorder::openLog() {
   const std::string header = "# cabguard-rec " CABGUARD_VERSION_TEXT " recording " + pluginName_ +
                              ", started " + stamp(now, "%04d-%02d-%02d %02d:%02d:%02d");
   recordLine(header.data(), header.size());
+  const std::string versions =
+      host::formatVersionLine(plugin_->buildVersion(), CABGUARD_VERSION_TEXT);
+  recordLine(versions.data(), versions.size());
+}
+
+void Recorder::writeOut() {
+  if (!recording()) return;
+  log_->flush();
+  noteWriteFailure();
+}
+
+void Recorder::recordSettings() {
+  const bool reachable = !settingsFolder_.empty() &&
+                         (settingsFolder_ + pluginName_).size() <= kPluginPathMax &&
+                         (settingsFolder_ + host::kSettingsFileNames[0]).size() <= kPluginPathMax &&
+                         (settingsFolder_ + host::kSettingsFileNames[1]).size() <= kPluginPathMax;
+  for (const char* name : host::kSettingsFileNames) {
+    host::SettingsFileRecord file;
+    if (reachable) {
+      file = platform::readSettingsFile(settingsFolder_ + name);
+    } else {
+      file.path = settingsFolder_ + name;
+      file.state = host::SettingsState::Unreachable;
+    }
+    file.name = name;
+    for (const std::string& line : host::formatSettingsRecord(file))
+      recordLine(line.data(), line.size());
+  }
 }
 
 void Recorder::stop(bool releasePlugin) {
@@ -152,10 +186,7 @@ void Recorder::dispose() {
   recordValue(host::CallKind::Dispose, 0);
   if (e_) e_->dispose();
   // The end of a drive: what is gathered goes to the file now.
-  if (recording()) {
-    log_->flush();
-    noteWriteFailure();
-  }
+  writeOut();
 }
 
 std::int32_t Recorder::getPluginVersion() {
@@ -186,8 +217,12 @@ void Recorder::setVehicleSpec(const VehicleSpec& vehicle) {
 }
 
 void Recorder::initialize(std::int32_t brakeState) {
+  // The files as the plug-in is about to read them, so that the log alone
+  // makes the drive again.
+  if (recording()) recordSettings();
   recordValue(host::CallKind::Initialize, brakeState);
   if (e_) e_->initialize(brakeState);
+  writeOut();
 }
 
 Handles Recorder::elapse(const VehicleState& state, std::int32_t* panel, std::int32_t* sound) {
@@ -208,6 +243,12 @@ Handles Recorder::elapse(const VehicleState& state, std::int32_t* panel, std::in
   }
   const Handles handles = e_->elapse(state, panel, sound);
   if (arrays && recording()) recordLine(line, watch_.formatResults(handles, panel, sound, line));
+  // A step back of the clock wraps to a large step and writes out too.
+  const auto now = static_cast<std::uint32_t>(state.timeMs);
+  if (now - writtenAtMs_ >= kWriteOutMs) {
+    writtenAtMs_ = now;
+    writeOut();
+  }
   return handles;
 }
 

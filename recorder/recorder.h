@@ -65,6 +65,8 @@ class Recorder {
   // Says so in the problem file, once per kind of problem.
   void writeProblem(const std::string& text);
   void noteWriteFailure();
+  void writeOut();
+  void recordSettings();
 
   // Where it stands.
   bool started_ = false;
@@ -72,6 +74,7 @@ class Recorder {
   std::string logFolder_;    // cabguard-logs beside it; empty if not made
   std::string problemFile_;  // in the log folder, or beside the recorder
   std::string pluginName_;
+  std::string settingsFolder_;                   // where the plug-in reads ZEMKA.ini and TOVRIK.ini
   std::unique_ptr<host::PluginLibrary> plugin_;  // null: every call passes
   const host::PluginExports* e_ = nullptr;
 
@@ -81,6 +84,9 @@ class Recorder {
   std::unique_ptr<LogBuffer> log_;
   host::ArrayWatch watch_;
   bool writeFailureNoted_ = false;
+  // The host's time of the last write-out: the log is written out at least
+  // once per second of it, so that a host that dies loses at most that.
+  std::uint32_t writtenAtMs_ = 0;
 
   // Without the plug-in: the emergency notch of the vehicle the host last
   // described (of 8 service notches until it describes one with at least

@@ -34,3 +34,27 @@ foreach(log IN LISTS recorder_logs)
     set_tests_properties(recorder.through.${name} PROPERTIES RESOURCE_LOCK cabguard_wineprefix)
   endif()
 endforeach()
+
+# A recording host killed mid-drive: SIGKILL here, TerminateProcess under
+# Wine with the cross build's recorder.
+add_executable(cabguard_rec_crash_host tests/crash_host.cpp)
+target_link_libraries(cabguard_rec_crash_host PRIVATE cabguard_hostlib)
+set(crash_log ${PROJECT_SOURCE_DIR}/replay/logs/section/call.log)
+add_test(NAME recorder.crash
+         COMMAND ${CMAKE_COMMAND} -DHOST=$<TARGET_FILE:cabguard_rec_crash_host>
+                 -DRECORDER=$<TARGET_FILE:cabguard-rec> -DPLUGIN=$<TARGET_FILE:cabguard>
+                 -DLOG=${crash_log} -DFRAMES=400 -DREPLAY=$<TARGET_FILE:cabguard-replay>
+                 -DLINUX_PLUGIN=$<TARGET_FILE:cabguard> -DWORK=${CMAKE_CURRENT_BINARY_DIR}/work/crash
+                 -P ${CMAKE_CURRENT_SOURCE_DIR}/tests/crash.cmake)
+if(CABGUARD_WIN_BUILD_DIR)
+  add_test(NAME recorder.crash.wine
+           COMMAND ${CMAKE_COMMAND}
+                   -DHOST=${CABGUARD_WIN_BUILD_DIR}/recorder/cabguard_rec_crash_host.exe
+                   -DRECORDER=${CABGUARD_WIN_BUILD_DIR}/recorder/cabguard-rec.dll
+                   -DPLUGIN=${CABGUARD_WIN_BUILD_DIR}/src/cabguard.dll
+                   -DLOG=${crash_log} -DFRAMES=400 -DREPLAY=$<TARGET_FILE:cabguard-replay>
+                   -DLINUX_PLUGIN=$<TARGET_FILE:cabguard> -DWIN_BUILD_DIR=${CABGUARD_WIN_BUILD_DIR}
+                   -DWORK=${CMAKE_CURRENT_BINARY_DIR}/work/crash-wine
+                   -P ${CMAKE_CURRENT_SOURCE_DIR}/tests/crash.cmake)
+  set_tests_properties(recorder.crash.wine PROPERTIES RESOURCE_LOCK cabguard_wineprefix)
+endif()

@@ -56,6 +56,27 @@ recorded("${WORK}/linux" linux_log)
 run("${WORK}/replayed.out" "${REPLAY}" "${WORK}/direct" "${linux_log}")
 same("${WORK}/direct.out" "${WORK}/replayed.out" "the recorded log replayed")
 check_agrees("${REPLAY}" "${WORK}/direct" "${linux_log}")
+# The log alone is the whole case: it carries the settings files, so a
+# plug-in without any beside it agrees too, and says where they came from;
+# other files given instead are used, and said to be.
+file(MAKE_DIRECTORY "${WORK}/bare")
+file(COPY "${PLUGIN}" DESTINATION "${WORK}/bare")
+execute_process(COMMAND "${REPLAY}" --check "${WORK}/bare" "${linux_log}"
+                OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0 OR NOT out MATCHES "^settings: as the log recorded them at its Initialize")
+  message(FATAL_ERROR "--check on a folder without settings: status ${rc}\n${out}${err}")
+endif()
+# The section drive's settings move its curves, so without them it differs.
+get_filename_component(log_name "${log_dir}" NAME)
+if(log_name STREQUAL "section")
+  execute_process(COMMAND "${REPLAY}" --check --settings-dir "${WORK}/bare" "${WORK}/bare"
+                          "${linux_log}"
+                  OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+  set(said "^settings: the files in --settings-dir [^\n]*, not the ones the log records")
+  if(NOT rc EQUAL 1 OR NOT out MATCHES "${said}" OR NOT out MATCHES "differs from the recording")
+    message(FATAL_ERROR "--check with other settings: status ${rc}\n${out}${err}")
+  endif()
+endif()
 
 if(WIN_BUILD_DIR)
   set(wine ${CMAKE_COMMAND} -E env "CABGUARD_WINEPREFIX=${WIN_BUILD_DIR}/wineprefix" bash
