@@ -8,6 +8,7 @@
 #include "call_executor.h"
 #include "call_log.h"
 #include "results_line.h"
+#include "settings_record.h"
 
 namespace cabguard::replay {
 namespace {
@@ -28,8 +29,13 @@ void applyChanges(Array& array, const std::vector<std::pair<std::size_t, std::in
 // results line is awaited.
 class Checker {
  public:
-  Checker(const host::PluginExports& exports, const char* source)
-      : exports_(exports), executor_(exports), source_(source) {
+  Checker(const host::PluginExports& exports, const char* source, host::SettingsReplay& settings,
+          const std::string& version)
+      : exports_(exports),
+        executor_(exports),
+        source_(source),
+        settings_(settings),
+        version_(version) {
     panel_.fill(kArrayFill);
     sound_.fill(kArrayFill);
   }
@@ -48,6 +54,7 @@ class Checker {
                    source_);
       return kCheckBadLog;
     }
+    notes();
     std::printf("%s: the replay agrees with the recording: %ld frames, %ld results checked",
                 source_, frames_, checked_);
     if (unchecked_ > 0) std::printf(" (%ld frames without results)", unchecked_);
@@ -63,6 +70,9 @@ class Checker {
   // status.
   int take(const std::string& line) {
     std::string error;
+    const host::SettingsLineKind record = records_.read(line, error);
+    if (record == host::SettingsLineKind::Malformed) return bad(error);
+    if (record == host::SettingsLineKind::Version) return -1;
     host::ResultsLine results;
     switch (host::parseResultsLine(line, results, error)) {
       case host::ResultsKind::Malformed:
@@ -84,6 +94,7 @@ class Checker {
         awaiting_ = Awaiting::Nothing;
         ++checked_;
         if (results.version == replayedVersion_) return -1;
+        notes();
         header("GetPluginVersion");
         difference("version", results.version, replayedVersion_);
         return finishDiffering();
@@ -101,8 +112,14 @@ class Checker {
     }
     settle();
     callLine_ = lineNumber_;
+    if (call.kind == host::CallKind::Initialize) {
+      if (!settings_.beforeInitialize(records_.take(), error)) return bad(error);
+      ++drive_;
+      driveFrames_ = 0;
+    }
     if (call.kind == host::CallKind::Elapse) {
       ++frames_;
+      ++driveFrames_;
       panelBefore_ = panel_;
       soundBefore_ = sound_;
       replayedHandles_ = exports_.elapse(call.state, panel_.data(), sound_.data());
@@ -137,7 +154,9 @@ class Checker {
         r.fourth == p.fourth && panel == panel_ && sound == sound_) {
       return -1;
     }
-    header("frame " + std::to_string(frames_));
+    notes();
+    header("drive " + std::to_string(drive_ == 0 ? 1 : drive_) + ", frame " +
+           std::to_string(driveFrames_) + " (frame " + std::to_string(frames_) + " of the log)");
     if (r.brake != p.brake) difference("brake", r.brake, p.brake);
     if (r.power != p.power) difference("power", r.power, p.power);
     if (r.reverser != p.reverser) difference("reverser", r.reverser, p.reverser);
@@ -165,6 +184,17 @@ class Checker {
     return kCheckDiffers;
   }
 
+  // Which settings were used, and a build other than the recorded one.
+  void notes() const {
+    std::printf("%s\n", settings_.note().c_str());
+    const std::optional<std::string>& recorded = records_.pluginVersion();
+    if (recorded && *recorded != "unknown" && *recorded != version_) {
+      std::printf("warning: the drive was recorded with plug-in %s; this replay loads %s\n",
+                  recorded->c_str(),
+                  version_.empty() ? "a build without a version" : version_.c_str());
+    }
+  }
+
   int bad(const std::string& error) const {
     std::fflush(stdout);
     std::fprintf(stderr, "cabguard-replay: %s:%ld: %s\n", source_, lineNumber_, error.c_str());
@@ -174,6 +204,11 @@ class Checker {
   const host::PluginExports& exports_;
   host::CallExecutor executor_;
   const char* source_;
+  host::SettingsReplay& settings_;
+  std::string version_;
+  host::SettingsRecordReader records_;
+  long drive_ = 0;        // Initialize calls so far
+  long driveFrames_ = 0;  // frames since the last of them
   Panel panel_{};
   Sound sound_{};
   Panel panelBefore_{};
@@ -190,8 +225,9 @@ class Checker {
 
 }  // namespace
 
-int checkRecording(const host::PluginExports& exports, std::istream& in, const char* source) {
-  Checker checker(exports, source);
+int checkRecording(const host::PluginExports& exports, std::istream& in, const char* source,
+                   host::SettingsReplay& settings, const std::string& version) {
+  Checker checker(exports, source, settings, version);
   return checker.run(in);
 }
 

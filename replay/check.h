@@ -4,7 +4,10 @@
 
 #include <istream>
 
+#include <string>
+
 #include "plugin_library.h"
+#include "settings_replay.h"
 
 namespace cabguard::replay {
 
@@ -15,9 +18,12 @@ inline constexpr int kCheckAgrees = 0;
 inline constexpr int kCheckDiffers = 1;
 inline constexpr int kCheckBadLog = 2;
 
-// Makes the calls of the log on the plug-in; on the first frame whose
-// outputs differ prints that frame and every element that differs, and
-// stops. source names the log in the messages.
-int checkRecording(const host::PluginExports& exports, std::istream& in, const char* source);
+// Makes the calls of the log on the plug-in, with the settings laid before
+// each Initialize; on the first frame whose outputs differ prints its drive
+// (the run from an Initialize) and frame and every element that differs, and
+// stops. source names the log in the messages; version is the build of the
+// plug-in replayed, compared with the one the log names.
+int checkRecording(const host::PluginExports& exports, std::istream& in, const char* source,
+                   host::SettingsReplay& settings, const std::string& version);
 
 }  // namespace cabguard::replay

@@ -47,7 +47,7 @@ function(plant name frame from to expect)
     message(FATAL_ERROR "${name}: ${err}")
   endif()
   check("${WORK}/${name}.log" 1
-        "${name}.log:${planted_at}: frame ${frame} differs from the recording:\n  ${expect}\n$")
+        "${name}.log:${planted_at}: drive 1, frame ${frame} \\(frame ${frame} of the log\\) differs from the recording:\n  ${expect}\n$")
 endfunction()
 plant(brake 100 "^#= E ([0-9]+)" "#= E 9\\1" "brake: recorded 9[0-9]+, replayed [0-9]+")
 plant(panel 120 "^(#= E [-0-9 ]+) \\|" "\\1 | 3=777" "panel\\[3\\]: recorded 777, replayed [-0-9]+")

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -19,7 +20,10 @@
 #include "call_log.h"
 #include "check.h"
 #include "nearest_name.h"
+#include "plugin_folder.h"
 #include "plugin_library.h"
+#include "settings_record.h"
+#include "settings_replay.h"
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -34,17 +38,22 @@ constexpr int kExitFailure = 1;
 constexpr int kExitBadInput = 2;
 
 const char* const kUsage =
-    "usage: cabguard-replay [--check] PLUGIN_DIR [LOG | -]\n"
-    "       cabguard-replay [--check] --library PATH [LOG | -]\n"
-    "       cabguard-replay [--check] LOG\n";
+    "usage: cabguard-replay [--check] [--settings-dir DIR] PLUGIN_DIR [LOG | -]\n"
+    "       cabguard-replay [--check] [--settings-dir DIR] --library PATH [LOG | -]\n"
+    "       cabguard-replay [--check] [--settings-dir DIR] LOG\n";
 const char* const kHelp =
     "\n"
     "Makes the calls of a call log (standard input without LOG, or with -) on\n"
     "the plug-in in PLUGIN_DIR, the folder holding the library and its settings\n"
     "files, and prints one line per Elapse and GetPluginVersion. With a log\n"
-    "alone, the plug-in beside cabguard-replay is loaded.\n"
+    "alone, the plug-in beside cabguard-replay is loaded. The settings files a\n"
+    "recorded log carries are laid beside a private copy of the plug-in before\n"
+    "each Initialize; one line on standard error (with --check, the first line\n"
+    "printed) says which settings were used.\n"
     "\n"
     "  --library PATH  the plug-in to load: the library file or its folder\n"
+    "  --settings-dir DIR  take ZEMKA.ini and TOVRIK.ini from DIR at every\n"
+    "                  Initialize instead of the ones the log recorded\n"
     "  --check         compare the outputs with the results lines of a recorded\n"
     "                  log, print the first frame that differs, and nothing else\n"
     "  -h, --help      print this help and exit\n"
@@ -55,23 +64,33 @@ const char* const kHelp =
     "With --check: 0 every recorded result agrees, 1 an output differs, 2 the log\n"
     "has no results lines or is bad, or the command line, folder or library is.\n";
 
-int replay(const cabguard::host::PluginExports& exports, std::istream& in, const char* source) {
+int replay(const cabguard::host::PluginExports& exports, std::istream& in, const char* source,
+           cabguard::host::SettingsReplay& settings) {
   cabguard::host::CallExecutor executor(exports);
+  cabguard::host::SettingsRecordReader records;
   cabguard::host::Call call;
   std::string line;
   std::string error;
   long lineNumber = 0;
+  const auto bad = [&](const std::string& why) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "cabguard-replay: %s:%ld: %s\n", source, lineNumber, why.c_str());
+    return kExitBadInput;
+  };
   while (std::getline(in, line)) {
     ++lineNumber;
+    if (records.read(line, error) == cabguard::host::SettingsLineKind::Malformed) return bad(error);
     switch (cabguard::host::parseCallLine(line, call, error)) {
       case cabguard::host::LineKind::Empty:
         continue;
       case cabguard::host::LineKind::Malformed:
-        std::fflush(stdout);
-        std::fprintf(stderr, "cabguard-replay: %s:%ld: %s\n", source, lineNumber, error.c_str());
-        return kExitBadInput;
+        return bad(error);
       case cabguard::host::LineKind::Call:
         break;
+    }
+    if (call.kind == cabguard::host::CallKind::Initialize &&
+        !settings.beforeInitialize(records.take(), error)) {
+      return bad(error);
     }
     if (executor.execute(call)) {
       const std::string& out = executor.output();
@@ -83,6 +102,7 @@ int replay(const cabguard::host::PluginExports& exports, std::istream& in, const
     std::fprintf(stderr, "cabguard-replay: cannot write the output\n");
     return kExitFailure;
   }
+  std::fprintf(stderr, "cabguard-replay: %s\n", settings.note().c_str());
   return 0;
 }
 
@@ -97,6 +117,7 @@ int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   std::vector<std::string> operands;
   std::string libraryOption;
+  std::string settingsDir;
   bool check = false;
   bool onlyOperands = false;
   for (int i = 1; i < argc; ++i) {
@@ -109,6 +130,12 @@ int main(int argc, char** argv) {
         return kExitBadInput;
       }
       libraryOption = arg == "--library" ? argv[++i] : arg.substr(10);
+    } else if (arg == "--settings-dir" || arg.rfind("--settings-dir=", 0) == 0) {
+      if (arg == "--settings-dir" && i + 1 == argc) {
+        std::fprintf(stderr, "cabguard-replay: --settings-dir needs a folder\n%s", kUsage);
+        return kExitBadInput;
+      }
+      settingsDir = arg == "--settings-dir" ? argv[++i] : arg.substr(15);
     } else if (arg == "--check") {
       check = true;
     } else if (arg == "--") {
@@ -121,8 +148,8 @@ int main(int argc, char** argv) {
       std::printf("cabguard-replay %s\n", CABGUARD_VERSION_TEXT);
       return 0;
     } else {
-      const std::string near =
-          cabguard::host::nearestName(arg, {"--help", "--version", "--library", "--check"});
+      const std::string near = cabguard::host::nearestName(
+          arg, {"--help", "--version", "--library", "--check", "--settings-dir"});
       std::fprintf(stderr, "cabguard-replay: unknown option '%s'%s\n%s", arg.c_str(),
                    near.empty() ? "" : (" (did you mean '" + near + "'?)").c_str(), kUsage);
       return kExitBadInput;
@@ -154,28 +181,65 @@ int main(int argc, char** argv) {
       return kExitBadInput;
     }
   }
-  std::string error;
-  std::unique_ptr<cabguard::host::PluginLibrary> library;
+  if (!settingsDir.empty() && !std::filesystem::is_directory(settingsDir, ec)) {
+    std::fprintf(stderr, "cabguard-replay: --settings-dir %s is not a folder\n",
+                 settingsDir.c_str());
+    return kExitBadInput;
+  }
+  // The library to load.
+  std::string libraryPath;
   if (!libraryOption.empty()) {
-    library = std::filesystem::is_directory(libraryOption, ec)
-                  ? cabguard::host::PluginLibrary::open(libraryOption, error)
-                  : cabguard::host::PluginLibrary::openFile(libraryOption, error);
+    libraryPath = std::filesystem::is_directory(libraryOption, ec)
+                      ? cabguard::host::pluginPath(libraryOption)
+                      : libraryOption;
   } else if (logAlone) {
-    library = cabguard::host::PluginLibrary::open(cabguard::host::defaultPluginDirectory(), error);
+    libraryPath = cabguard::host::pluginPath(cabguard::host::defaultPluginDirectory());
   } else if (!std::filesystem::is_directory(pluginDir, ec)) {
     std::fprintf(stderr, "cabguard-replay: %s is not a folder; give the folder that holds %s\n",
                  pluginDir.c_str(), cabguard::host::pluginFileName());
     return kExitBadInput;
   } else {
-    library = cabguard::host::PluginLibrary::open(pluginDir, error);
+    libraryPath = cabguard::host::pluginPath(pluginDir);
   }
-  if (!library) {
+  // Read ahead for settings records: standard input is kept for it.
+  std::stringstream kept;
+  if (fromStdin) kept << std::cin.rdbuf();
+  std::istream& in = fromStdin ? static_cast<std::istream&>(kept) : file;
+  const bool recorded = cabguard::host::hasSettingsRecords(in);
+  in.clear();
+  in.seekg(0);
+  const std::filesystem::path besideLibrary = std::filesystem::path(libraryPath).parent_path();
+  const std::string given = settingsDir.empty() ? "the files beside " + libraryPath
+                                                : "the files in --settings-dir " + settingsDir;
+
+  std::string error;
+  std::unique_ptr<cabguard::host::PluginLibrary> library;
+  std::unique_ptr<cabguard::host::PluginFolder> folder;
+  if (recorded || !settingsDir.empty()) {
+    // A private copy, so the settings can be laid beside it; the files
+    // given stand there until the log says otherwise.
+    cabguard::host::PluginSetup setup = cabguard::host::PluginSetup::of(libraryPath);
+    const std::filesystem::path from =
+        settingsDir.empty() ? besideLibrary : std::filesystem::path(settingsDir);
+    if (std::filesystem::is_regular_file(from / "ZEMKA.ini", ec)) setup.zemka = from / "ZEMKA.ini";
+    if (std::filesystem::is_regular_file(from / "TOVRIK.ini", ec)) {
+      setup.tovrik = from / "TOVRIK.ini";
+    }
+    folder = cabguard::host::PluginFolder::create(setup, error, "cabguard-replay-");
+  } else {
+    library = cabguard::host::PluginLibrary::openFile(libraryPath, error);
+  }
+  if (!library && !folder) {
     std::fprintf(stderr, "cabguard-replay: %s\n", error.c_str());
     return kExitBadInput;
   }
+  const cabguard::host::PluginExports& exports = folder ? folder->exports() : library->exports();
+  cabguard::host::SettingsReplay settings(folder.get(), settingsDir.empty(), given);
   static char outputBuffer[1 << 16];
   std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
-  std::istream& in = fromStdin ? std::cin : static_cast<std::istream&>(file);
-  if (check) return cabguard::replay::checkRecording(library->exports(), in, source.c_str());
-  return replay(library->exports(), in, source.c_str());
+  if (check) {
+    const std::string version = folder ? folder->buildVersion() : library->buildVersion();
+    return cabguard::replay::checkRecording(exports, in, source.c_str(), settings, version);
+  }
+  return replay(exports, in, source.c_str(), settings);
 }

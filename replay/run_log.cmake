@@ -58,7 +58,7 @@ if(MALFORMED)
   if(at EQUAL -1)
     message(FATAL_ERROR "error message '${linux_err}' lacks '${LOG}:${stop_line}: ${message}'")
   endif()
-elseif(NOT linux_rc EQUAL 0 OR NOT linux_err STREQUAL "")
+elseif(NOT linux_rc EQUAL 0 OR NOT linux_err MATCHES "^cabguard-replay: settings: [^\n]*\n$")
   message(FATAL_ERROR "exit status ${linux_rc}\n${linux_err}")
 endif()
 

@@ -47,7 +47,9 @@ set(plugin_dir $<TARGET_FILE_DIR:cabguard>)
 set(logs ${CMAKE_CURRENT_SOURCE_DIR}/logs)
 add_replay_cli_test(usage 2 "usage: cabguard-replay")
 add_replay_cli_test(too_many 2 "usage: cabguard-replay" a b c)
-add_replay_cli_test(help 0 "usage: cabguard-replay \\[--check\\] PLUGIN_DIR.*--check.*--version" --help)
+add_replay_cli_test(help 0
+  "usage: cabguard-replay \\[--check\\] \\[--settings-dir DIR\\] PLUGIN_DIR.*--check.*--version"
+  --help)
 add_replay_cli_test(version 0 "^cabguard-replay ${PROJECT_VERSION}\n$" --version)
 add_replay_cli_test(unknown_option 2 "unknown option '--hepl' \\(did you mean '--help'\\?\\)"
                     --hepl)
@@ -56,7 +58,7 @@ add_replay_cli_test(plugin_not_a_folder 2 "no-such is not a folder" ${logs}/no-s
 add_replay_cli_test(no_log 2 "cannot open .*no-such.log" ${plugin_dir} ${logs}/no-such.log)
 add_replay_cli_test(log_is_a_folder 2 "logs is a folder, not a call log" ${plugin_dir} ${logs})
 add_replay_cli_test(malformed 2 "bad_float.log:[0-9]+: " ${plugin_dir} ${logs}/malformed/bad_float.log)
-add_replay_cli_test(empty_stdin 0 "^$" ${plugin_dir} -)
+add_replay_cli_test(empty_stdin 0 "^cabguard-replay: settings: the log records none, so the result depends on the settings given \\(the files beside [^\n]*\\)\n$" ${plugin_dir} -)
 
 # The plug-in named by its file, and the default one: in a build folder the
 # library in src/ beside the replayer's folder.
