@@ -75,8 +75,15 @@ DriveLogRead readDriveLog(std::istream& in, const std::string& source) {
   long lineNumber = 0;
   host::Call call;
   host::ResultsLine results;
+  host::SettingsRecordReader records;
+  log.drives.emplace_back();
+  bool initialized = false;
   while (std::getline(in, line)) {
     ++lineNumber;
+    if (records.read(line, error) == host::SettingsLineKind::Malformed) {
+      read.problem = located(source, lineNumber, error);
+      return read;
+    }
     switch (host::parseResultsLine(line, results, error)) {
       case host::ResultsKind::Malformed:
         read.problem = located(source, lineNumber, error);
@@ -120,6 +127,15 @@ DriveLogRead readDriveLog(std::istream& in, const std::string& source) {
     awaiting = call.kind == host::CallKind::Elapse             ? Awaiting::Elapse
                : call.kind == host::CallKind::GetPluginVersion ? Awaiting::Version
                                                                : Awaiting::Nothing;
+    if (call.kind == host::CallKind::Initialize) {
+      // The first drive begins with the log; every later Initialize starts
+      // another.
+      if (initialized) log.drives.push_back({log.calls.size(), lineNumber, {}});
+      initialized = true;
+      log.drives.back().line = lineNumber;
+      log.drives.back().settings = records.take();
+      log.settingsRecorded = log.settingsRecorded || !log.drives.back().settings.empty();
+    }
     if (call.kind == host::CallKind::SetVehicleSpec && !vehicleSeen) {
       log.brakeNotches = call.vehicle.brakeNotches;
       vehicleSeen = true;
@@ -145,6 +161,7 @@ DriveLogRead readDriveLog(std::istream& in, const std::string& source) {
     return read;
   }
   if (!anyResults) log.recorded.clear();
+  log.pluginVersion = records.pluginVersion();
   if (log.elapses > 1 && lastMs > firstMs) {
     log.framePeriod =
         static_cast<double>(lastMs - firstMs) / 1000.0 / static_cast<double>(log.elapses - 1);
@@ -153,9 +170,11 @@ DriveLogRead readDriveLog(std::istream& in, const std::string& source) {
   return read;
 }
 
-DriveReplay replayDrive(const DriveLog& log, const host::PluginExports& exports,
-                        const std::vector<FrameObserver*>& observers) {
-  DriveReplay replay;
+std::vector<DriveReplay> replayDrives(
+    const DriveLog& log, const host::PluginExports& exports,
+    const std::function<std::vector<FrameObserver*>(std::size_t)>& observersOf,
+    host::SettingsReplay* settings, std::string& error) {
+  std::vector<DriveReplay> replays;
   host::CallExecutor executor(exports);
   // The host's arrays as the recording says they stood.
   std::array<std::int32_t, host::kHostPanelSize> recordedPanel{};
@@ -163,10 +182,13 @@ DriveReplay replayDrive(const DriveLog& log, const host::PluginExports& exports,
   recordedPanel.fill(host::kArrayFill);
   recordedSound.fill(host::kArrayFill);
   std::vector<RouteCall> pending;
+  std::vector<FrameObserver*> observers;
   std::int32_t driverBrake = 0;
   std::int32_t driverPower = 0;
   std::int64_t firstMs = 0;
-  std::int64_t frame = 0;
+  std::int64_t frame = 0;       // within the drive
+  std::size_t elapseIndex = 0;  // within the log
+  std::size_t drive = 0;
   double time = 0.0;
   double position = 0.0;
   const auto handOver = [&] {
@@ -178,8 +200,32 @@ DriveReplay replayDrive(const DriveLog& log, const host::PluginExports& exports,
     }
     pending.clear();
   };
-  for (const host::Call& call : log.calls) {
+  // Beacons after a drive's last frame reached the plug-in too; they stand
+  // where the drive ended.
+  const auto endDrive = [&] {
+    handOver();
+    replays.back().frames = frame;
+  };
+  const auto startDrive = [&](std::size_t k) {
+    drive = k;
+    replays.emplace_back();
+    observers = observersOf(k);
+    frame = 0;
+    time = 0.0;
+  };
+  startDrive(0);
+  for (std::size_t c = 0; c < log.calls.size(); ++c) {
+    const host::Call& call = log.calls[c];
+    if (drive + 1 < log.drives.size() && c == log.drives[drive + 1].call) {
+      endDrive();
+      startDrive(drive + 1);
+    }
+    if (call.kind == host::CallKind::Initialize && settings != nullptr &&
+        !settings->beforeInitialize(log.drives[drive].settings, error)) {
+      return replays;
+    }
     executor.execute(call);
+    DriveReplay& replay = replays.back();
     switch (call.kind) {
       case host::CallKind::SetBrake:
         driverBrake = call.value;
@@ -201,7 +247,7 @@ DriveReplay replayDrive(const DriveLog& log, const host::PluginExports& exports,
         Handles out = executor.handles();
         const std::int32_t* panel = executor.panel().data();
         const std::int32_t* sound = executor.sound().data();
-        const auto index = static_cast<std::size_t>(frame);
+        const std::size_t index = elapseIndex++;
         if (index < log.recorded.size()) {
           const RecordedFrame& r = log.recorded[index];
           apply(recordedPanel, r.before.panel);
@@ -266,11 +312,8 @@ DriveReplay replayDrive(const DriveLog& log, const host::PluginExports& exports,
         break;
     }
   }
-  // Beacons after the last frame reached the plug-in too; they stand where
-  // the drive ended.
-  handOver();
-  replay.frames = frame;
-  return replay;
+  endDrive();
+  return replays;
 }
 
 }  // namespace cabguard::sim

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <optional>
 #include <string>
@@ -13,6 +14,8 @@
 #include "call_log.h"
 #include "plugin_library.h"
 #include "results_line.h"
+#include "settings_record.h"
+#include "settings_replay.h"
 #include "simulation.h"
 
 namespace cabguard::sim {
@@ -26,9 +29,21 @@ struct RecordedFrame {
   host::ResultsLine after;   // "#= E"
 };
 
+// A run from an Initialize (the first drive also holds the calls before
+// it), with the settings files the log recorded for that Initialize.
+struct DriveStart {
+  std::size_t call = 0;  // the drive's first call
+  long line = 0;         // the line of its Initialize; 0 for a log without one
+  std::vector<host::SettingsFileRecord> settings;  // empty: none recorded
+};
+
 struct DriveLog {
   std::vector<host::Call> calls;
-  std::vector<long> elapseLines;  // the line of each Elapse, for messages
+  // At least one; a new one at every Initialize after the first.
+  std::vector<DriveStart> drives;
+  bool settingsRecorded = false;
+  std::optional<std::string> pluginVersion;  // the recorded plug-in's build
+  std::vector<long> elapseLines;             // the line of each Elapse, for messages
   // One per Elapse when the log carries results lines; empty otherwise.
   std::vector<RecordedFrame> recorded;
   std::int64_t elapses = 0;
@@ -48,7 +63,7 @@ struct DriveLogRead {
 // malformed results line or one that follows no call of its kind.
 DriveLogRead readDriveLog(std::istream& in, const std::string& source);
 
-// How the replay compared with what the recording host got.
+// How the replay of one drive compared with what the recording host got.
 struct DriveReplay {
   std::int64_t frames = 0;
   std::int64_t checked = 0;    // frames with a results line
@@ -67,7 +82,14 @@ struct DriveReplay {
 // acts on it. Where the log records what the host got, that is what the
 // frame shows, and the replay is compared with it on the handles and on the
 // panel and sound elements the plug-in writes.
-DriveReplay replayDrive(const DriveLog& log, const host::PluginExports& exports,
-                        const std::vector<FrameObserver*>& observers);
+// Each drive is replayed in turn, with its own observers (observersOf(k)
+// for drive k), its time counted from its own first frame, and, when
+// settings is set, the files recorded for its Initialize laid first.
+// Returns one comparison per drive; error is set when the settings could not
+// be laid.
+std::vector<DriveReplay> replayDrives(
+    const DriveLog& log, const host::PluginExports& exports,
+    const std::function<std::vector<FrameObserver*>(std::size_t)>& observersOf,
+    host::SettingsReplay* settings, std::string& error);
 
 }  // namespace cabguard::sim

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <memory>
 #include <system_error>
+#include <vector>
 
 #include "commands.h"
 #include "drive_log.h"
@@ -14,6 +15,8 @@
 #include "report_html.h"
 #include "run_report.h"
 #include "scenario_reader.h"
+#include "settings_record.h"
+#include "settings_replay.h"
 #include "settings_report.h"
 #include "summary.h"
 #include "temporary.h"
@@ -93,26 +96,86 @@ int reportCommand(const DriveReportOptions& options, std::ostream& out, std::ost
     return kExitBadInput;
   }
 
-  Summary summary(log.brakeNotches);
-  ReportData page;
-  ReportRecorder recorder(page);
-  const DriveReplay replay = replayDrive(log, plugin->exports(), {&summary, &recorder});
-  describeDrive(page, log, replay, source, setup, summary);
-  const std::string html = reportHtml(page);
+  // The settings the log recorded before each Initialize, unless files are
+  // given on the command line.
+  const bool given = settings.zemka || settings.tovrik || settings.settingsDir;
+  const bool recorded = log.settingsRecorded && !given;
+  const auto where = [&](const std::optional<fs::path>& flag) {
+    if (flag) return flag->string();
+    return std::string(settings.settingsDir ? "in " + settings.settingsDir->string()
+                                            : "beside the log");
+  };
+  host::SettingsReplay settingsReplay(
+      plugin.get(), recorded,
+      given ? "the files given with --zemka, --tovrik or --settings-dir"
+            : "the files " + where(std::nullopt));
+
+  // One drive per Initialize, each with its own summary and page.
+  const std::size_t drives = log.drives.size();
+  std::vector<Summary> summaries(drives, Summary(log.brakeNotches));
+  std::vector<ReportData> pages(drives);
+  std::vector<std::unique_ptr<ReportRecorder>> recorders;
+  for (ReportData& page : pages)
+    recorders.push_back(std::make_unique<ReportRecorder>(page));
+  const std::vector<DriveReplay> replays = replayDrives(
+      log, plugin->exports(),
+      [&](std::size_t k) {
+        return std::vector<FrameObserver*>{&summaries[k], recorders[k].get()};
+      },
+      &settingsReplay, error);
+  if (!error.empty()) {
+    err << "cabguard-sim: " << error << "\n";
+    return kExitBadInput;
+  }
+  for (std::size_t k = 0; k < drives; ++k) {
+    // A drive's settings as the log recorded them, shown as the plug-in
+    // read them, from copies beside the private plug-in.
+    PluginSetup shown = setup;
+    std::vector<std::string> recordedPaths(2);
+    if (recorded && !log.drives[k].settings.empty()) {
+      for (const host::SettingsFileRecord& f : log.drives[k].settings) {
+        const bool zemka = f.name == host::kSettingsFileNames[0];
+        std::optional<fs::path>& slot = zemka ? shown.zemka : shown.tovrik;
+        recordedPaths[zemka ? 0 : 1] = f.path + " (recorded in the log)";
+        if (f.state == host::SettingsState::Regular && !f.text) continue;  // the one given
+        slot.reset();
+        if (!f.text) continue;
+        const std::string copy = "drive" + std::to_string(k + 1) + "-" + f.name;
+        if (!plugin->setFile(copy, f.text, error)) {
+          err << "cabguard-sim: " << error << "\n";
+          return kExitBadInput;
+        }
+        slot = plugin->path() / copy;
+      }
+    }
+    describeDrive(pages[k], log, replays[k], source, shown, summaries[k]);
+    for (ReportSettingsFile& f : pages[k].settings) {
+      const std::string& path = recordedPaths[f.name == host::kSettingsFileNames[0] ? 0 : 1];
+      if (!path.empty()) f.path = path;
+    }
+    if (drives > 1) {
+      pages[k].title += ", drive " + std::to_string(k + 1) + " of " + std::to_string(drives);
+    }
+  }
+  const std::string html = drives > 1 ? drivesReportHtml(pages) : reportHtml(pages[0]);
   if (std::fwrite(html.data(), 1, html.size(), reportFile.file()) != html.size() ||
       !reportFile.close() || !reportFile.commit()) {
     err << "cabguard-sim: " << reportFile.error() << "\n";
     return kExitFailed;
   }
   if (!options.quiet) {
-    out << page.summary;
-    const auto where = [&](const std::optional<fs::path>& flag) {
-      if (flag) return flag->string();
-      return std::string(settings.settingsDir ? "in " + settings.settingsDir->string()
-                                              : "beside the log");
-    };
-    printSettingsInUse(out, inspectSettings(setup.zemka, setup.tovrik),
-                       {where(settings.zemka), where(settings.tovrik)});
+    for (std::size_t k = 0; k < drives; ++k) {
+      if (drives > 1) {
+        out << "drive " << k + 1 << " of " << drives << " (from " << source << ":"
+            << log.drives[k].line << ", " << replays[k].frames << " frames):\n";
+      }
+      out << pages[k].summary;
+    }
+    out << settingsReplay.note() << "\n";
+    if (!recorded) {
+      printSettingsInUse(out, inspectSettings(setup.zemka, setup.tovrik),
+                         {where(settings.zemka), where(settings.tovrik)});
+    }
     out << "report: " << reportFile.target().string() << "\n";
   }
   return kExitOk;

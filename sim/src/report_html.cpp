@@ -505,4 +505,45 @@ std::string reportHtml(const ReportData& report) {
   return out;
 }
 
+std::string drivesReportHtml(const std::vector<ReportData>& drives) {
+  std::string page = reportHtml(drives.front());
+  // The selector, under the source line.
+  std::string selector = "<div class=\"source\"><label>drive <select id=\"drive\">";
+  for (std::size_t k = 0; k < drives.size(); ++k) {
+    selector += "<option value=\"" + std::to_string(k + 1) + "\">";
+    appendHtmlText(selector, drives[k].title);
+    selector += "</option>";
+  }
+  selector += "</select></label></div>";
+  const std::string source = "<div id=\"source\" class=\"source\"></div>";
+  const std::size_t at = page.find(source);
+  if (at != std::string::npos) page.insert(at + source.size(), selector);
+  // Every drive's data, and before the page's script reads it, the chosen
+  // drive's data in its place; the choice lives in the address (#drive-2).
+  std::string blobs;
+  for (std::size_t k = 0; k < drives.size(); ++k) {
+    blobs += "<script type=\"application/json\" id=\"drive-data-" + std::to_string(k + 1) + "\">" +
+             reportJson(drives[k]) + "</script>\n";
+  }
+  blobs +=
+      "<script>(function () {\n"
+      "  const m = /^#drive-([0-9]+)$/.exec(location.hash);\n"
+      "  const chosen = document.getElementById('drive-data-' + (m ? m[1] : '1'));\n"
+      "  const select = document.getElementById('drive');\n"
+      "  if (chosen) {\n"
+      "    document.getElementById('run-data').textContent = chosen.textContent;\n"
+      "    select.value = m ? m[1] : '1';\n"
+      "  }\n"
+      "  select.addEventListener('change', () => {\n"
+      "    location.hash = 'drive-' + select.value;\n"
+      "    location.reload();\n"
+      "  });\n"
+      "})();</script>\n";
+  const std::string data = "<script type=\"application/json\" id=\"run-data\">";
+  const std::size_t dataAt = page.find(data);
+  const std::size_t end = dataAt == std::string::npos ? dataAt : page.find("</script>", dataAt);
+  if (end != std::string::npos) page.insert(end + 9, "\n" + blobs);
+  return page;
+}
+
 }  // namespace cabguard::sim

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "report_data.h"
 
@@ -11,6 +12,10 @@ namespace cabguard::sim {
 
 // The whole page.
 std::string reportHtml(const ReportData& report);
+
+// One page for the drives of a recorded log: the first drive's page, with
+// a selector in its header that shows any of them, each with its own data.
+std::string drivesReportHtml(const std::vector<ReportData>& drives);
 
 // The run's data as the page reads it (JSON): columns of deltas for time,
 // position and speed, change lists for every integer.

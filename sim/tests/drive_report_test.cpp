@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "report_decode.h"
+#include "settings_record.h"
 #include "sim_fixture.h"
 
 namespace cabguard::sim {
@@ -193,6 +194,102 @@ TEST(DriveReport, ShowsWhatTheSimulatorGotAndWhereTheReplayDiffers) {
   EXPECT_NE(remark.find(says), std::string::npos) << remark;
   EXPECT_NE(remark.find(where), std::string::npos) << remark;
   EXPECT_NE(drive.out.find(where), std::string::npos) << drive.out;
+}
+
+// The data of drive k (from 1) in a page of several drives.
+json driveData(const fs::path& page, int k) {
+  std::ifstream in(page, std::ios::binary);
+  const std::string text(std::istreambuf_iterator<char>(in), {});
+  const std::string open =
+      "<script type=\"application/json\" id=\"drive-data-" + std::to_string(k) + "\">";
+  const std::size_t at = text.find(open);
+  if (at == std::string::npos) return json();
+  const std::size_t end = text.find("</script>", at);
+  return json::parse(text.substr(at + open.size(), end - at - open.size()));
+}
+
+std::string settingText(const json& page, const char* file, const char* key) {
+  for (const json& f : page["settings"]) {
+    if (f["name"] != file) continue;
+    for (const json& s : f["settings"]) {
+      if (s["key"] == key) return s["text"].get<std::string>();
+    }
+  }
+  return "(none)";
+}
+
+// A log of three runs, each from its own Initialize with its own TOVRIK.ini
+// recorded before it: three drives, each replayed and shown with its own
+// settings, unless other files are given.
+TEST(DriveReport, ALogWithThreeInitializeCallsIsThreeDrivesEachWithItsSettings) {
+  std::ifstream in(fs::path(CABGUARD_REPLAY_LOGS) / "pattern" / "call.log");
+  std::string head;
+  std::string body;
+  std::size_t frames = 0;
+  bool after = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("Initialize", 0) == 0) {
+      after = true;
+      continue;
+    }
+    (after ? body : head) += line + "\n";
+    frames += after && line.rfind("Elapse ", 0) == 0;
+  }
+  ASSERT_GT(frames, 10u);
+  const char* speeds[] = {"60", "85", "110"};
+  std::string text = head;
+  for (const char* speed : speeds) {
+    host::SettingsFileRecord zemka;
+    zemka.name = "ZEMKA.ini";
+    zemka.path = "C:\\train\\ZEMKA.ini";
+    host::SettingsFileRecord tovrik = zemka;
+    tovrik.name = "TOVRIK.ini";
+    tovrik.path = "C:\\train\\TOVRIK.ini";
+    tovrik.state = host::SettingsState::Regular;
+    tovrik.text = std::string("[MaxSpd]\r\nSpeed=") + speed + "\r\n";
+    tovrik.size = tovrik.text->size();
+    tovrik.crc32 = host::crc32(*tovrik.text);
+    for (const host::SettingsFileRecord& f : {zemka, tovrik}) {
+      for (const std::string& line : host::formatSettingsRecord(f))
+        text += line + "\n";
+    }
+    text += "Initialize 0\n" + body;
+  }
+  test::ScratchDir dir;
+  const fs::path log = dir.write("drives.log", text);
+  // Settings beside the log that the recorded ones stand in for.
+  dir.write("TOVRIK.ini", "[MaxSpd]\nSpeed=30\n");
+  const fs::path page = dir.path() / "drives.html";
+  const test::CliResult result = test::cli({"report", log.string(), "--output", page.string()});
+  ASSERT_EQ(result.status, kExitOk) << result.err;
+  for (int k = 1; k <= 3; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_NE(result.out.find("drive " + std::to_string(k) + " of 3 (from " + log.string()),
+              std::string::npos)
+        << result.out;
+    const json d = driveData(page, k);
+    ASSERT_FALSE(d.is_null());
+    EXPECT_EQ(d["frames"].get<std::size_t>(), frames);
+    EXPECT_EQ(settingText(d, "TOVRIK.ini", "Speed"), speeds[k - 1]);
+    EXPECT_NE(d["title"].get<std::string>().find(", drive " + std::to_string(k) + " of 3"),
+              std::string::npos);
+  }
+  EXPECT_NE(result.out.find("settings: as the log recorded them at each of its 3 Initialize"),
+            std::string::npos)
+      << result.out;
+  // The page opens on the first drive and offers all three.
+  EXPECT_EQ(settingText(test::reportDataIn(page), "TOVRIK.ini", "Speed"), "60");
+  std::ifstream shown(page);
+  const std::string html(std::istreambuf_iterator<char>(shown), {});
+  EXPECT_NE(html.find("<select id=\"drive\"><option value=\"1\">"), std::string::npos);
+  EXPECT_NE(html.find("<option value=\"3\">"), std::string::npos);
+
+  // Files given instead are used for every drive, and said to be.
+  const test::CliResult other = test::cli(
+      {"report", log.string(), "--settings-dir", dir.path().string(), "--output", page.string()});
+  ASSERT_EQ(other.status, kExitOk) << other.err;
+  EXPECT_EQ(settingText(driveData(page, 2), "TOVRIK.ini", "Speed"), "30");
+  EXPECT_NE(other.out.find("not the ones the log records"), std::string::npos) << other.out;
 }
 
 TEST(DriveReport, ALogItCannotDrawIsRefusedInOneLine) {
