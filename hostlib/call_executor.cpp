@@ -11,6 +11,21 @@ void appendInt(std::string& out, std::int32_t value) {
   out.append(buf, result.ptr);
 }
 
+// Every element, or " index=value" for each that changed.
+template <std::size_t N>
+void appendElements(std::string& out, const std::array<std::int32_t, N>& now,
+                    const std::array<std::int32_t, N>& before, OutputForm form) {
+  for (std::size_t i = 0; i < N; ++i) {
+    if (form == OutputForm::Changes && now[i] == before[i]) continue;
+    out += ' ';
+    if (form == OutputForm::Changes) {
+      out += std::to_string(i);
+      out += '=';
+    }
+    appendInt(out, now[i]);
+  }
+}
+
 }  // namespace
 
 bool CallExecutor::execute(const Call& call) {
@@ -33,8 +48,12 @@ bool CallExecutor::execute(const Call& call) {
       e.initialize(call.value);
       return false;
     case CallKind::Elapse: {
-      panel_.fill(kArrayFill);
-      sound_.fill(kArrayFill);
+      const std::array<std::int32_t, kHostPanelSize> panelBefore = panel_;
+      const std::array<std::int32_t, kHostSoundSize> soundBefore = sound_;
+      if (form_ == OutputForm::Whole) {
+        panel_.fill(kArrayFill);
+        sound_.fill(kArrayFill);
+      }
       handles_ = e.elapse(call.state, panel_.data(), sound_.data());
       const Handles& h = handles_;
       output_ = "E ";
@@ -46,15 +65,9 @@ bool CallExecutor::execute(const Call& call) {
       output_ += ' ';
       appendInt(output_, h.fourth);
       output_ += " |";
-      for (std::int32_t v : panel_) {
-        output_ += ' ';
-        appendInt(output_, v);
-      }
+      appendElements(output_, panel_, panelBefore, form_);
       output_ += " |";
-      for (std::int32_t v : sound_) {
-        output_ += ' ';
-        appendInt(output_, v);
-      }
+      appendElements(output_, sound_, soundBefore, form_);
       return true;
     }
     case CallKind::SetPower:

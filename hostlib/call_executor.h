@@ -2,6 +2,13 @@
 // plug-in returns as the replayer's output lines:
 //
 //   V <version>
+//   E <brake> <power> <reverser> <fourth> | <i>=<v> ... | <i>=<v> ...
+//
+// listing the panel and sound elements an Elapse changed, the arrays kept
+// from frame to frame as a host keeps them (filled with kArrayFill at the
+// start, so the first frame lists everything the plug-in writes); or, in
+// the whole form, every element after a fill before each Elapse:
+//
 //   E <brake> <power> <reverser> <fourth> | <panel[0]> .. <panel[255]> | <sound[0]> .. <sound[31]>
 #pragma once
 
@@ -19,9 +26,15 @@ inline constexpr std::size_t kHostSoundSize = 32;
 // What the host arrays hold before every Elapse, so untouched elements show.
 inline constexpr std::int32_t kArrayFill = 0x5A5A5A5A;
 
+enum class OutputForm { Whole, Changes };
+
 class CallExecutor {
  public:
-  explicit CallExecutor(const PluginExports& exports) : exports_(exports) {}
+  explicit CallExecutor(const PluginExports& exports, OutputForm form = OutputForm::Whole)
+      : exports_(exports), form_(form) {
+    panel_.fill(kArrayFill);
+    sound_.fill(kArrayFill);
+  }
 
   // Makes the call. Returns true when it has an output line (Elapse and
   // GetPluginVersion); the line, without its break, is then in output().
@@ -36,6 +49,7 @@ class CallExecutor {
 
  private:
   const PluginExports& exports_;
+  OutputForm form_;
   std::array<std::int32_t, kHostPanelSize> panel_{};
   std::array<std::int32_t, kHostSoundSize> sound_{};
   Handles handles_{};

@@ -94,7 +94,8 @@ def plugin_dir(root, build, settings):
 def run_both(build, pdir, text, log_path):
     with open(log_path, "w") as f:
         f.write(text)
-    real = subprocess.run([os.path.join(build, "replay", "cabguard-replay"), pdir, log_path],
+    real = subprocess.run([os.path.join(build, "replay", "cabguard-replay"), "--all-elements",
+                           pdir, log_path],
                           capture_output=True, text=True)
     buf = []
     cabguard_model.run(pdir, io.StringIO(text), buf.append)

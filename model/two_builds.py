@@ -31,8 +31,12 @@ def replay(build, root, name, settings, log):
     os.makedirs(path)
     shutil.copy(os.path.join(build, "src", "libcabguard.so"), path)
     random_logs.write_settings(settings, path)
-    out = subprocess.run([os.path.join(build, "replay", "cabguard-replay"), path, log],
-                         capture_output=True)
+    program = os.path.join(build, "replay", "cabguard-replay")
+    # Every element of every frame; a replayer from before --all-elements
+    # prints them so by default.
+    helptext = subprocess.run([program, "--help"], capture_output=True).stdout
+    whole = ["--all-elements"] if b"--all-elements" in helptext else []
+    out = subprocess.run([program] + whole + [path, log], capture_output=True)
     shutil.rmtree(path)
     return out
 

@@ -45,7 +45,8 @@ const char* const kHelp =
     "\n"
     "Makes the calls of a call log (standard input without LOG, or with -) on\n"
     "the plug-in in PLUGIN_DIR, the folder holding the library and its settings\n"
-    "files, and prints one line per Elapse and GetPluginVersion. With a log\n"
+    "files, and prints one line per Elapse (its handles and the elements it\n"
+    "changed, as index=value) and GetPluginVersion. With a log\n"
     "alone, the plug-in beside cabguard-replay is loaded. The settings files a\n"
     "recorded log carries are laid beside a private copy of the plug-in before\n"
     "each Initialize; one line on standard error (with --check, the first line\n"
@@ -54,6 +55,9 @@ const char* const kHelp =
     "  --library PATH  the plug-in to load: the library file or its folder\n"
     "  --settings-dir DIR  take ZEMKA.ini and TOVRIK.ini from DIR at every\n"
     "                  Initialize instead of the ones the log recorded\n"
+    "  --all-elements  print all 256 panel and 32 sound elements of every frame,\n"
+    "                  each array filled with 1515870810 before it, instead of\n"
+    "                  the elements the frame changed\n"
     "  --check         compare the outputs with the results lines of a recorded\n"
     "                  log, print the first frame that differs, and nothing else\n"
     "  -h, --help      print this help and exit\n"
@@ -65,8 +69,8 @@ const char* const kHelp =
     "has no results lines or is bad, or the command line, folder or library is.\n";
 
 int replay(const cabguard::host::PluginExports& exports, std::istream& in, const char* source,
-           cabguard::host::SettingsReplay& settings) {
-  cabguard::host::CallExecutor executor(exports);
+           cabguard::host::SettingsReplay& settings, cabguard::host::OutputForm form) {
+  cabguard::host::CallExecutor executor(exports, form);
   cabguard::host::SettingsRecordReader records;
   cabguard::host::Call call;
   std::string line;
@@ -119,6 +123,7 @@ int main(int argc, char** argv) {
   std::string libraryOption;
   std::string settingsDir;
   bool check = false;
+  bool allElements = false;
   bool onlyOperands = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -138,6 +143,8 @@ int main(int argc, char** argv) {
       settingsDir = arg == "--settings-dir" ? argv[++i] : arg.substr(15);
     } else if (arg == "--check") {
       check = true;
+    } else if (arg == "--all-elements") {
+      allElements = true;
     } else if (arg == "--") {
       onlyOperands = true;
     } else if (arg == "--help" || arg == "-h") {
@@ -149,7 +156,7 @@ int main(int argc, char** argv) {
       return 0;
     } else {
       const std::string near = cabguard::host::nearestName(
-          arg, {"--help", "--version", "--library", "--check", "--settings-dir"});
+          arg, {"--help", "--version", "--library", "--check", "--settings-dir", "--all-elements"});
       std::fprintf(stderr, "cabguard-replay: unknown option '%s'%s\n%s", arg.c_str(),
                    near.empty() ? "" : (" (did you mean '" + near + "'?)").c_str(), kUsage);
       return kExitBadInput;
@@ -241,5 +248,7 @@ int main(int argc, char** argv) {
     const std::string version = folder ? folder->buildVersion() : library->buildVersion();
     return cabguard::replay::checkRecording(exports, in, source.c_str(), settings, version);
   }
-  return replay(exports, in, source.c_str(), settings);
+  return replay(
+      exports, in, source.c_str(), settings,
+      allElements ? cabguard::host::OutputForm::Whole : cabguard::host::OutputForm::Changes);
 }

@@ -52,6 +52,14 @@ run("${WORK}/direct.out" "${REPLAY}" "${WORK}/direct" "${LOG}")
 run("${WORK}/linux.out" "${REPLAY}" --library "${WORK}/linux/${recorder_name}" "${LOG}")
 same("${WORK}/direct.out" "${WORK}/linux.out" "through the recorder")
 recorded("${WORK}/linux" linux_log)
+# The replayer keeps its arrays from frame to frame as a host does, so the
+# recorder lists the host's arrays once, before the first frame, and then
+# only what each frame changed.
+file(STRINGS "${linux_log}" host_lines REGEX "^#< ")
+list(LENGTH host_lines host_count)
+if(NOT host_count EQUAL 1)
+  message(FATAL_ERROR "${host_count} lines of the host's own changes, expected 1: ${linux_log}")
+endif()
 # The recorded calls, replayed plainly, give the same outputs again.
 run("${WORK}/replayed.out" "${REPLAY}" "${WORK}/direct" "${linux_log}")
 same("${WORK}/direct.out" "${WORK}/replayed.out" "the recorded log replayed")
