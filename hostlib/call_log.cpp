@@ -124,6 +124,9 @@ char* formatFloating(T value, char* out) {
   if (std::isinf(value)) return copyText(value < 0 ? "-inf" : "inf", out);
   char* const end = out + kFloatingMax;
   auto result = std::to_chars(out, end, value);
+  // A double's shortest text reads back to it by definition; a float's is
+  // read through double, so it is tried.
+  if constexpr (std::is_same_v<T, double>) return result.ptr;
   T back{};
   if (readsBackAs(out, result.ptr, back) && sameBits(back, value)) return result.ptr;
   char* p = out;

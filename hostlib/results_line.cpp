@@ -16,19 +16,30 @@ char* putInt(char* out, std::int32_t value) {
   return std::to_chars(out, out + 11, value).ptr;
 }
 
-// Elements compared at once: a frame usually changes none of a block, and
-// a block's test is a few wide instructions instead of one branch each.
+// Most frames change few elements: the arrays are compared in blocks of
+// 16 first, a few wide instructions each, and only a block that differs is
+// looked at element by element.
 constexpr std::size_t kBlock = 16;
 
+// A bit set for every block of 16 that differs (the last, partial block
+// included).
 template <std::size_t N>
-bool blockDiffers(const std::array<std::int32_t, N>& seen, const std::int32_t* now,
-                  std::size_t start) {
-  std::uint32_t differ = 0;
-  for (std::size_t i = 0; i < kBlock; ++i) {
-    differ |=
-        static_cast<std::uint32_t>(seen[start + i]) ^ static_cast<std::uint32_t>(now[start + i]);
+std::uint32_t differingBlocks(const std::array<std::int32_t, N>& seen, const std::int32_t* now) {
+  static_assert((N + kBlock - 1) / kBlock <= 32, "one bit per block");
+  std::uint32_t blocks = 0;
+  std::size_t start = 0;
+  for (; start + kBlock <= N; start += kBlock) {
+    std::uint32_t differ = 0;
+    for (std::size_t i = 0; i < kBlock; ++i) {
+      differ |=
+          static_cast<std::uint32_t>(seen[start + i]) ^ static_cast<std::uint32_t>(now[start + i]);
+    }
+    blocks |= static_cast<std::uint32_t>(differ != 0) << (start / kBlock);
   }
-  return differ != 0;
+  std::uint32_t differ = 0;
+  for (std::size_t i = start; i < N; ++i)
+    differ |= static_cast<std::uint32_t>(seen[i]) ^ static_cast<std::uint32_t>(now[i]);
+  return blocks | static_cast<std::uint32_t>(differ != 0) << (start / kBlock);
 }
 
 // Appends " index=value" for every element that differs from what was
@@ -36,10 +47,11 @@ bool blockDiffers(const std::array<std::int32_t, N>& seen, const std::int32_t* n
 template <std::size_t N>
 char* putChanges(char* out, std::array<std::int32_t, N>& seen, const std::int32_t* now,
                  bool listAll) {
-  for (std::size_t start = 0; start < N; start += kBlock) {
+  std::uint32_t blocks = listAll ? ~0u : differingBlocks(seen, now);
+  while (blocks != 0) {
+    const std::size_t start = static_cast<std::size_t>(__builtin_ctz(blocks)) * kBlock;
+    blocks &= blocks - 1;
     const std::size_t end = start + kBlock < N ? start + kBlock : N;
-    // The last, partial block is looked at element by element.
-    if (!listAll && end - start == kBlock && !blockDiffers(seen, now, start)) continue;
     for (std::size_t i = start; i < end; ++i) {
       if (!listAll && seen[i] == now[i]) continue;
       seen[i] = now[i];
