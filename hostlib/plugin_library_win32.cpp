@@ -59,30 +59,42 @@ bool createPrivateFolder(const std::filesystem::path& base, const std::string& p
 }
 
 std::string moduleVersion(const void*, const std::string& path) {
+  // The version functions are looked up when needed, so that the tools and
+  // the recorder import nothing beyond the system's core DLLs.
+  HMODULE version = LoadLibraryA("version.dll");
+  if (version == nullptr) return {};
+  using SizeFn = DWORD(WINAPI*)(LPCSTR, LPDWORD);
+  using InfoFn = BOOL(WINAPI*)(LPCSTR, DWORD, DWORD, LPVOID);
+  using QueryFn = BOOL(WINAPI*)(LPCVOID, LPCSTR, LPVOID*, PUINT);
+  const auto size = reinterpret_cast<SizeFn>(
+      reinterpret_cast<void*>(GetProcAddress(version, "GetFileVersionInfoSizeA")));
+  const auto info = reinterpret_cast<InfoFn>(
+      reinterpret_cast<void*>(GetProcAddress(version, "GetFileVersionInfoA")));
+  const auto query =
+      reinterpret_cast<QueryFn>(reinterpret_cast<void*>(GetProcAddress(version, "VerQueryValueA")));
+  std::string text;
   DWORD ignored = 0;
-  const DWORD size = GetFileVersionInfoSizeA(path.c_str(), &ignored);
-  if (size == 0) return {};
-  std::string block(size, '\0');
-  if (!GetFileVersionInfoA(path.c_str(), 0, size, block.data())) return {};
+  const DWORD bytes = size && info && query ? size(path.c_str(), &ignored) : 0;
+  std::string block(bytes, '\0');
   struct Translation {
     WORD language, codePage;
   };
   Translation* translations = nullptr;
   UINT length = 0;
-  if (!VerQueryValueA(block.data(), "\\VarFileInfo\\Translation",
-                      reinterpret_cast<void**>(&translations), &length) ||
-      length < sizeof(Translation)) {
-    return {};
+  if (bytes > 0 && info(path.c_str(), 0, bytes, block.data()) &&
+      query(block.data(), "\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translations),
+            &length) &&
+      length >= sizeof(Translation)) {
+    char key[64];
+    std::snprintf(key, sizeof key, "\\StringFileInfo\\%04x%04x\\FileVersion",
+                  translations->language, translations->codePage);
+    char* value = nullptr;
+    if (query(block.data(), key, reinterpret_cast<void**>(&value), &length) && value != nullptr) {
+      text.assign(value, strnlen(value, length));
+    }
   }
-  char key[64];
-  std::snprintf(key, sizeof key, "\\StringFileInfo\\%04x%04x\\FileVersion", translations->language,
-                translations->codePage);
-  char* text = nullptr;
-  if (!VerQueryValueA(block.data(), key, reinterpret_cast<void**>(&text), &length) ||
-      text == nullptr) {
-    return {};
-  }
-  return std::string(text, strnlen(text, length));
+  FreeLibrary(version);
+  return text;
 }
 
 }  // namespace cabguard::host::detail

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cabguard_version.h"
 #include "call_executor.h"
 #include "plugin_folder.h"
 
@@ -117,6 +119,65 @@ TEST(CallExecutor, PrintsHandlesAndBothArrays) {
     EXPECT_EQ(executor.panel()[255], kArrayFill);
     EXPECT_EQ(executor.sound()[31], kArrayFill);
   }
+}
+
+// The readable form: each frame lists what it changed, the arrays kept as a
+// host keeps them, so that applying the lines in turn to arrays of the fill
+// gives the arrays the plug-in left.
+TEST(CallExecutor, ListsOnlyWhatEachFrameChanged) {
+  std::string error;
+  const auto library = PluginLibrary::open(CABGUARD_PLUGIN_DIR, error);
+  ASSERT_NE(library, nullptr) << error;
+  CallExecutor executor(library->exports(), OutputForm::Changes);
+  Call call;
+  for (const char* line : {"Load", "SetVehicleSpec 8 0 0 0 0", "Initialize 0", "SetBrake 3"}) {
+    ASSERT_EQ(parseCallLine(line, call, error), LineKind::Call);
+    executor.execute(call);
+  }
+  std::array<std::int32_t, kHostPanelSize> panel{};
+  std::array<std::int32_t, kHostSoundSize> sound{};
+  panel.fill(kArrayFill);
+  sound.fill(kArrayFill);
+  std::vector<std::size_t> listed;
+  for (int frame = 0; frame < 40; ++frame) {
+    const float speed = frame < 20 ? 0.0f : 30.0f;  // the displays change as it starts
+    ASSERT_EQ(
+        parseCallLine("Elapse 0 " + std::to_string(speed) + " " + std::to_string(100 * (frame + 1)),
+                      call, error),
+        LineKind::Call);
+    ASSERT_TRUE(executor.execute(call));
+    const std::vector<std::string> w = words(executor.output());
+    ASSERT_GE(w.size(), 7u);
+    EXPECT_EQ(w[0], "E");
+    EXPECT_EQ(w[1], "3");
+    std::size_t n = 0;
+    bool inSound = false;
+    for (std::size_t i = 6; i < w.size(); ++i) {
+      if (w[i] == "|") {
+        inSound = true;
+        continue;
+      }
+      const std::size_t eq = w[i].find('=');
+      ASSERT_NE(eq, std::string::npos) << w[i];
+      const std::size_t index = std::stoul(w[i].substr(0, eq));
+      (inSound ? sound[index] : panel[index]) = std::stoi(w[i].substr(eq + 1));
+      ++n;
+    }
+    EXPECT_TRUE(inSound) << executor.output();
+    listed.push_back(n);
+    EXPECT_EQ(panel, executor.panel()) << "frame " << frame;
+    EXPECT_EQ(sound, executor.sound()) << "frame " << frame;
+  }
+  // Everything the plug-in writes at first, far less once it stands still.
+  EXPECT_GT(listed[0], 40u);
+  EXPECT_LT(listed[10], 10u);
+}
+
+TEST(PluginLibrary, CarriesTheProjectsVersion) {
+  std::string error;
+  const auto library = PluginLibrary::open(CABGUARD_PLUGIN_DIR, error);
+  ASSERT_NE(library, nullptr) << error;
+  EXPECT_EQ(library->buildVersion(), CABGUARD_VERSION_TEXT);
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ foreach(log IN LISTS recorder_logs)
            COMMAND ${CMAKE_COMMAND} -DREPLAY=$<TARGET_FILE:cabguard-replay>
                    -DRECORDER=$<TARGET_FILE:cabguard-rec> -DPLUGIN=$<TARGET_FILE:cabguard>
                    -DLOG=${log} -DWORK=${CMAKE_CURRENT_BINARY_DIR}/work/${name}
+                   -DVERSION=${PROJECT_VERSION}
                    -DWIN_BUILD_DIR=${win_dir}
                    -P ${CMAKE_CURRENT_SOURCE_DIR}/tests/through_recorder.cmake)
   if(win_dir)

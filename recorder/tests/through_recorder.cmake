@@ -3,6 +3,7 @@
 #                             libcabguard.so
 #   LOG                       a call log; its settings files lie beside it
 #   WORK                      a scratch folder of this test's own
+#   VERSION                   the project's version, which both builds carry
 #   WIN_BUILD_DIR             set: the same with cabguard-rec.dll, cabguard.dll
 #                             and the Windows replayer of that cross build
 #                             under Wine
@@ -52,6 +53,24 @@ run("${WORK}/direct.out" "${REPLAY}" "${WORK}/direct" "${LOG}")
 run("${WORK}/linux.out" "${REPLAY}" --library "${WORK}/linux/${recorder_name}" "${LOG}")
 same("${WORK}/direct.out" "${WORK}/linux.out" "through the recorder")
 recorded("${WORK}/linux" linux_log)
+# The log names the plug-in's build and the recorder's; a check on another
+# build than the recorded one says so, and still compares.
+function(versions_named log)
+  file(STRINGS "${log}" versions REGEX "^#@ version ")
+  if(NOT versions STREQUAL "#@ version plugin=${VERSION} recorder=${VERSION}")
+    message(FATAL_ERROR "${log}: the version line is '${versions}'")
+  endif()
+endfunction()
+versions_named("${linux_log}")
+file(READ "${linux_log}" text)
+string(REPLACE "#@ version plugin=${VERSION} " "#@ version plugin=0.9.0 " text "${text}")
+file(WRITE "${WORK}/older.log" "${text}")
+execute_process(COMMAND "${REPLAY}" --check "${WORK}/direct" "${WORK}/older.log"
+                OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0 OR NOT out MATCHES
+   "\nwarning: the drive was recorded with plug-in 0.9.0; this replay loads ${VERSION}\n")
+  message(FATAL_ERROR "--check on a log of another build: status ${rc}\n${out}${err}")
+endif()
 # The replayer keeps its arrays from frame to frame as a host does, so the
 # recorder lists the host's arrays once, before the first frame, and then
 # only what each frame changed.
@@ -98,6 +117,7 @@ if(WIN_BUILD_DIR)
       "Z:${LOG}")
   same("${WORK}/direct.out" "${WORK}/win.out" "through the recorder under Wine")
   recorded("${WORK}/win" win_log)
+  versions_named("${win_log}")
   # Either build's recording checks on either build.
   check_agrees("${REPLAY}" "${WORK}/direct" "${win_log}")
   check_agrees("${win_replay}" "Z:${WORK}/win-direct" "Z:${win_log}" ${wine})
