@@ -111,6 +111,7 @@ std::vector<std::string> formatSettingsRecord(const SettingsFileRecord& file) {
     std::snprintf(figures, sizeof figures, " size=%llu crc32=%08X",
                   static_cast<unsigned long long>(file.size), static_cast<unsigned>(file.crc32));
     header += figures;
+    if (file.link) header += " link";
     if (file.text) {
       std::string_view rest = *file.text;
       while (true) {
@@ -210,6 +211,8 @@ SettingsLineKind SettingsRecordReader::read(std::string_view line, std::string& 
       fine = sized = readNumber(value, current_.size);
     } else if (key == "crc32") {
       fine = summed = value.size() == 8 && readNumber(value, current_.crc32, 16);
+    } else if (key == "link") {
+      current_.link = true;
     } else if (key == "lines") {
       fine = readNumber(value, lines_) && lines_ > 0;
     }  // other words: a later recorder's, skipped
@@ -255,7 +258,9 @@ std::string describeSettingsRecord(const SettingsFileRecord& file) {
   switch (file.state) {
     case SettingsState::Regular:
       return file.name + " (" + std::to_string(file.size) + " bytes" +
-             (file.text ? ")" : ", too large to be recorded)");
+             (file.text   ? ")"
+              : file.link ? ", a link, so its text was not recorded)"
+                          : ", too large to be recorded)");
     case SettingsState::Missing:
       return file.name + " missing";
     case SettingsState::NotRegular:

@@ -11,7 +11,8 @@
 // kRecordedSettingsMax bytes is followed by its lines=<n> text lines: the
 // file split at every '\n', the last piece included (empty when the file
 // ends with a line break), each with '\\', bytes below 0x20 and from 0x7F up
-// written as \xHH. A larger file gives its size and checksum alone.
+// written as \xHH. A larger file, or a symbolic link (marked "link"), gives
+// its size and checksum alone.
 //
 //   #@ version plugin=<text> recorder=<text>
 //
@@ -41,6 +42,9 @@ struct SettingsFileRecord {
   SettingsState state = SettingsState::Missing;
   std::uint64_t size = 0;
   std::uint32_t crc32 = 0;
+  // A link to another file: its text is not recorded, since a link may lead
+  // anywhere and the log is sent to others.
+  bool link = false;
   std::optional<std::string> text;
 };
 

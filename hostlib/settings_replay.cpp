@@ -46,7 +46,7 @@ std::string SettingsReplay::note() const {
                                           " Initialize calls (first " + first_ + ")";
   if (!tooLarge_.empty()) {
     text += "; " + tooLarge_ +
-            " too large to be recorded, so the result depends on the one given (" + given_ + ")";
+            " recorded without its text, so the result depends on the one given (" + given_ + ")";
   }
   return text;
 }

@@ -140,6 +140,8 @@ host::SettingsFileRecord readSettingsFile(const std::string& path) {
     return file;
   }
   file.state = host::SettingsState::Regular;
+  struct stat link {};
+  file.link = ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
   std::string text;
   char buf[4096];
   while (true) {
@@ -152,7 +154,7 @@ host::SettingsFileRecord readSettingsFile(const std::string& path) {
     if (file.size <= host::kRecordedSettingsMax) text.append(piece);
   }
   ::close(fd);
-  if (file.size <= host::kRecordedSettingsMax) file.text = std::move(text);
+  if (file.size <= host::kRecordedSettingsMax && !file.link) file.text = std::move(text);
   return file;
 }
 

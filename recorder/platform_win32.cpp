@@ -151,6 +151,8 @@ host::SettingsFileRecord readSettingsFile(const std::string& path) {
     return file;
   }
   file.state = host::SettingsState::Regular;
+  file.link =
+      attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
   std::string text;
   char buf[4096];
   DWORD n = 0;
@@ -161,7 +163,7 @@ host::SettingsFileRecord readSettingsFile(const std::string& path) {
     if (file.size <= host::kRecordedSettingsMax) text.append(piece);
   }
   CloseHandle(h);
-  if (file.size <= host::kRecordedSettingsMax) file.text = std::move(text);
+  if (file.size <= host::kRecordedSettingsMax && !file.link) file.text = std::move(text);
   return file;
 }
 

@@ -46,7 +46,7 @@ TEST(SettingsRecord, TextComesBackExactlyAndOlderReadersSkipIt) {
       "[SetSpec]\nSpeed=80",
       "[SetSpec]\r\nSpeed=80\r\n",
       "\n\n",
-      std::string("a\\x41 \x01\x7F\xFF\xEF\xBB\xBF\tb\0c\n", 20),
+      std::string("a\\x41 \x01\x7F\xFF\xEF\xBB\xBF\tb\0c\n", 17),
       "#= E 0 0 0 0 | |\n#< |\nElapse 0 0 0\n",
   };
   for (const std::string& text : texts) {
@@ -74,6 +74,9 @@ TEST(SettingsRecord, FilesWithoutTextKeepTheirStateSizeAndChecksum) {
   big.size = 70000;
   big.crc32 = 0x12345678;
   big.text.reset();
+  SettingsFileRecord linked = big;
+  linked.size = 12;
+  linked.link = true;
   SettingsFileRecord missing;
   missing.name = "TOVRIK.ini";
   missing.path = "C:\\train\\TOVRIK.ini";
@@ -82,14 +85,14 @@ TEST(SettingsRecord, FilesWithoutTextKeepTheirStateSizeAndChecksum) {
   SettingsFileRecord far = missing;
   far.state = SettingsState::Unreachable;
   std::vector<std::string> lines;
-  for (const SettingsFileRecord& f : {big, missing, folder, far}) {
+  for (const SettingsFileRecord& f : {big, missing, folder, far, linked}) {
     for (const std::string& line : formatSettingsRecord(f))
       lines.push_back(line);
   }
-  ASSERT_EQ(lines.size(), 4u);
+  ASSERT_EQ(lines.size(), 5u);
   std::string error;
   const std::vector<SettingsFileRecord> back = readBack(lines, error);
-  ASSERT_EQ(back.size(), 4u) << error;
+  ASSERT_EQ(back.size(), 5u) << error;
   EXPECT_EQ(back[0].size, 70000u);
   EXPECT_EQ(back[0].crc32, 0x12345678u);
   EXPECT_FALSE(back[0].text.has_value());
@@ -97,6 +100,9 @@ TEST(SettingsRecord, FilesWithoutTextKeepTheirStateSizeAndChecksum) {
   EXPECT_EQ(back[1].path, "C:\\train\\TOVRIK.ini");
   EXPECT_EQ(back[2].state, SettingsState::NotRegular);
   EXPECT_EQ(back[3].state, SettingsState::Unreachable);
+  EXPECT_TRUE(back[4].link);
+  EXPECT_FALSE(back[4].text.has_value());
+  EXPECT_FALSE(back[0].link);
 }
 
 TEST(SettingsRecord, DamagedRecordsAreRefusedWithTheReason) {

@@ -296,6 +296,47 @@ TEST_F(RecordedDrive, WithoutALogFolderTheDriveGoesOnAndTheReasonLiesBesideTheRe
   EXPECT_NE(problem.find("cannot make the log folder"), std::string::npos) << problem;
 }
 
+// The settings files go into the log as the plug-in finds them, text and
+// all, except the text of a link, which may lead to any file.
+TEST(Recorder, RecordsTheSettingsFilesAtEachInitializeButNotTheTextOfALink) {
+  Folder dir;
+  Folder elsewhere;
+  const fs::path recorder = dir.copy(CABGUARD_RECORDER, "libcabguard-rec.so");
+  dir.copy(CABGUARD_PLUGIN, "libcabguard.so");
+  elsewhere.write("notes.txt", "[SetSpec]\nMaxSpd=90\n; the key is under the mat\n");
+  fs::create_symlink(elsewhere.path() / "notes.txt", dir.path() / "ZEMKA.ini");
+  dir.write("TOVRIK.ini", "[MaxSpd]\r\nSpeed=80\r\n");
+  {
+    auto library = open(recorder);
+    ASSERT_NE(library, nullptr);
+    const host::PluginExports& e = library->exports();
+    std::vector<std::int32_t> panel(256, 0);
+    std::vector<std::int32_t> sound(32, 0);
+    e.load();
+    e.setVehicleSpec({8, 0, 0, 0, 0});
+    e.initialize(0);
+    e.elapse({0.0, 0.0f, 100, {}}, panel.data(), sound.data());
+    fs::remove(dir.path() / "TOVRIK.ini");
+    e.initialize(0);
+    e.elapse({0.0, 0.0f, 200, {}}, panel.data(), sound.data());
+    e.dispose();
+  }
+  ASSERT_EQ(dir.logFiles().size(), 1u);
+  const std::string log = readFile(dir.logFiles()[0]);
+  EXPECT_EQ(log.find("under the mat"), std::string::npos) << log;
+  const std::string real = fs::canonical(dir.path()).string();
+  EXPECT_NE(log.find("#@ settings ZEMKA.ini regular size=47 crc32="), std::string::npos) << log;
+  EXPECT_NE(log.find(" link path=" + real + "/ZEMKA.ini\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("#@ settings TOVRIK.ini regular size=20 crc32="), std::string::npos) << log;
+  EXPECT_NE(log.find("#@| [MaxSpd]\\x0D\n#@| Speed=80\\x0D\n#@|\nInitialize 0\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("#@ settings TOVRIK.ini missing path=" + real + "/TOVRIK.ini\nInitialize 0\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("#@ version plugin="), std::string::npos) << log;
+}
+
 // A disk that fills up midway: a file-size limit that the log passes. In a
 // child process, so that the limit binds nothing else.
 TEST_F(RecordedDrive, ADiskFullMidwayStopsTheLogNotTheDrive) {
