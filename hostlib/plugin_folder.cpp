@@ -3,6 +3,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "utf8_path.h"
+
 namespace cabguard::host {
 namespace fs = std::filesystem;
 
@@ -12,16 +14,16 @@ bool copyInto(const fs::path& from, const fs::path& to, const TemporaryTracking&
               std::string& error) {
   std::error_code ec;
   if (!fs::is_regular_file(from, ec)) {
-    error = from.string() + ": no such file";
+    error = utf8Of(from) + ": no such file";
     return false;
   }
   if (!tracking.track(to)) {
-    error = "cannot copy " + from.string() + ": too many temporary files";
+    error = "cannot copy " + utf8Of(from) + ": too many temporary files";
     return false;
   }
   fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
   if (ec) {
-    error = "cannot copy " + from.string() + ": " + ec.message();
+    error = "cannot copy " + utf8Of(from) + ": " + ec.message();
     return false;
   }
   return true;
@@ -30,14 +32,14 @@ bool copyInto(const fs::path& from, const fs::path& to, const TemporaryTracking&
 bool writeInto(const std::string& text, const fs::path& to, const TemporaryTracking& tracking,
                std::string& error) {
   if (!tracking.track(to)) {
-    error = "cannot write " + to.string() + ": too many temporary files";
+    error = "cannot write " + utf8Of(to) + ": too many temporary files";
     return false;
   }
   std::ofstream out(to, std::ios::binary | std::ios::trunc);
   out << text;
   out.close();
   if (!out) {
-    error = "cannot write " + to.string();
+    error = "cannot write " + utf8Of(to);
     return false;
   }
   return true;
@@ -98,9 +100,9 @@ std::unique_ptr<PluginFolder> PluginFolder::create(const PluginSetup& setup, std
   if (setup.tovrikText && !writeInto(*setup.tovrikText, dir / "TOVRIK.ini", tracking, error)) {
     return nullptr;
   }
-  folder->library_ = PluginLibrary::open(dir.string(), error);
+  folder->library_ = PluginLibrary::open(utf8Of(dir), error);
   if (folder->library_ == nullptr) {
-    error = namingTheOriginal(error, library.string(), setup.library.string());
+    error = namingTheOriginal(error, utf8Of(library), utf8Of(setup.library));
     return nullptr;
   }
   return folder;
@@ -113,7 +115,7 @@ bool PluginFolder::setFile(const std::string& name, const std::optional<std::str
   std::error_code ec;
   fs::remove(file, ec);
   if (ec) {
-    error = "cannot remove " + file.string() + ": " + ec.message();
+    error = "cannot remove " + utf8Of(file) + ": " + ec.message();
     return false;
   }
   return true;

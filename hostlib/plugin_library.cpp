@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "utf8_path.h"
+
 namespace cabguard::host {
 namespace {
 
@@ -35,12 +37,12 @@ std::string defaultPluginDirectory() {
   namespace fs = std::filesystem;
   const std::string self = detail::executablePath();
   if (self.empty()) return {};
-  const fs::path beside = fs::path(self).parent_path();
+  const fs::path beside = pathFromUtf8(self).parent_path();
   std::error_code ec;
   for (const fs::path& dir : {beside, beside.parent_path() / "src"}) {
-    if (fs::is_regular_file(dir / detail::kPluginFileName, ec)) return dir.string();
+    if (fs::is_regular_file(dir / detail::kPluginFileName, ec)) return utf8Of(dir);
   }
-  return beside.string();
+  return utf8Of(beside);
 }
 
 std::unique_ptr<PluginLibrary> PluginLibrary::open(const std::string& directory,

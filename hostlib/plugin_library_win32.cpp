@@ -6,14 +6,23 @@
 #include <system_error>
 
 #include "plugin_library.h"
+#include "utf8_path.h"
+#include "wide_win32.h"
 
 namespace cabguard::host::detail {
 
 const char* const kPluginFileName = "cabguard.dll";
 const char kSeparator = '\\';
 
+// Paths are UTF-8: the library is loaded by its wide name, so a folder named
+// in any script loads.
 void* openNative(const std::string& path, std::string& error) {
-  HMODULE module = LoadLibraryA(path.c_str());
+  const std::wstring wide = widen(path);
+  if (wide.empty()) {
+    error = "the path is not well-formed UTF-8";
+    return nullptr;
+  }
+  HMODULE module = LoadLibraryW(wide.c_str());
   if (module == nullptr) {
     error = "error " + std::to_string(GetLastError());
   }
@@ -31,9 +40,10 @@ bool closeNative(void* handle) {
 }
 
 std::string executablePath() {
-  char path[MAX_PATH + 1];
-  const DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
-  return n == 0 || n >= sizeof path ? std::string() : std::string(path, n);
+  // A long path's prefix allows 32767 units.
+  std::wstring path(32768, L'\0');
+  const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+  return n == 0 || n >= path.size() ? std::string() : narrow(path.data(), n);
 }
 
 bool createPrivateFolder(const std::filesystem::path& base, const std::string& prefix,
@@ -53,7 +63,7 @@ bool createPrivateFolder(const std::filesystem::path& base, const std::string& p
     }
     if (GetLastError() != ERROR_ALREADY_EXISTS) break;
   }
-  error = "cannot create a temporary folder in " + base.string() + ": " +
+  error = "cannot create a temporary folder in " + utf8Of(base) + ": " +
           std::system_category().message(static_cast<int>(GetLastError()));
   return false;
 }

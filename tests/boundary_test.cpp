@@ -125,10 +125,27 @@ TEST(LibraryDirectory, SettingsPathsFollowTheDirectoryAndEmptyWhenTooLong) {
   EXPECT_STREQ(b.patternSettingsPath.data(), "/sim/plugins/TOVRIK.ini");
   // TOVRIK.ini is the longer name: a directory that leaves room for
   // ZEMKA.ini but not for it gives both paths empty, never one of them.
-  const std::string dir(kPathBuffer - 10, 'd');
+  const std::string dir(kPathUnits - 10, 'd');
   b.setLibraryDirectory(dir.c_str());
   EXPECT_STREQ(b.mainSettingsPath.data(), "");
   EXPECT_STREQ(b.patternSettingsPath.data(), "");
+}
+
+// Windows counts its path limit in UTF-16 units of the UTF-8 path.
+TEST(LibraryDirectory, Utf16UnitsOfUtf8Text) {
+  const struct {
+    const char* text;
+    std::size_t units;
+  } cases[] = {
+      {"", 0},
+      {"C:\\sim\\", 7},
+      {"Lok \u0142 \u0416", 7},  // two-byte characters
+      {"\u8eca\u4e21", 2},       // three bytes, one unit each
+      {"\U00010348", 2},         // four bytes: a surrogate pair
+      {"a\U00010348\u039b\\", 5},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(utf16Units(c.text), c.units) << c.text;
 }
 
 }  // namespace

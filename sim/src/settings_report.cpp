@@ -13,6 +13,7 @@
 #include "settings/settings.h"
 #include "settings_lines.h"
 #include "settings_source.h"
+#include "utf8_path.h"
 
 namespace cabguard::sim {
 namespace fs = std::filesystem;
@@ -170,26 +171,28 @@ class Inspector {
                      kMaxProfileBytes, kMaxProfileBytes));
     }
     pathFits(f);
-    in.profile = pluginSettingsSource().open(path->string().c_str());
+    in.profile = pluginSettingsSource().open(host::utf8Of(*path).c_str());
   }
 
-  // The plug-in builds both paths from its own folder into 260-byte buffers;
-  // a folder too long for them leaves every setting at its default.
+  // The plug-in builds both paths from its own folder within the system's
+  // limit of 260 units (bytes, or UTF-16 units on Windows); a folder too long
+  // for it leaves every setting at its default.
   void pathFits(SettingsFile f) {
     std::error_code ec;
-    std::string dir = fs::absolute(*input(f).path, ec).lexically_normal().parent_path().string();
+    std::string dir =
+        host::utf8Of(fs::absolute(*input(f).path, ec).lexically_normal().parent_path());
     const char separator = static_cast<char>(fs::path::preferred_separator);
     if (dir.empty() || (dir.back() != '/' && dir.back() != separator)) dir += separator;
     Boundary boundary;
     boundary.setLibraryDirectory(dir.c_str());
-    const bool fits =
-        boundary.mainSettingsPath[0] != '\0' && dir.size() + std::strlen(kPluginFile) < kPathBuffer;
+    const bool fits = boundary.mainSettingsPath[0] != '\0' &&
+                      pathUnits(dir) + std::strlen(kPluginFile) < kPathUnits;
     if (!fits) {
       problem(f, 0,
               format("lies in a folder whose path (%zu characters) is too long for the "
                      "plug-in's %zu-byte path buffers: beside the plug-in there, no "
                      "settings file is read and every key takes its default",
-                     dir.size(), kPathBuffer));
+                     pathUnits(dir), kPathUnits));
     }
   }
 

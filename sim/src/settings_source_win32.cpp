@@ -1,6 +1,7 @@
 #include "plugin/settings_file.h"
 #include "settings/profile_win32.h"
 #include "settings_source.h"
+#include "utf8_path.h"
 
 namespace cabguard::sim {
 
@@ -10,7 +11,7 @@ const ProfileSource& pluginSettingsSource() {
 }
 
 bool readSettingsBytes(const std::filesystem::path& path, std::string& contents) {
-  return platform::loadRegularFile(path.string().c_str(), contents);
+  return platform::loadRegularFile(host::utf8Of(path).c_str(), contents);
 }
 
 }  // namespace cabguard::sim

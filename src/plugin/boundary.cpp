@@ -12,17 +12,37 @@
 namespace cabguard {
 namespace {
 
-// dst = dir + name, or empty when that does not fit.
+// dst = dir + name, or empty when that does not fit the system's limit (or,
+// which that limit already rules out, the buffer).
 void buildPath(std::array<char, kPathBuffer>& dst, const char* dir, const char* name) {
   const std::size_t dirLen = std::strlen(dir);
   const std::size_t nameLen = std::strlen(name);
   dst.fill('\0');
+  if (pathUnits({dir, dirLen}) + pathUnits({name, nameLen}) + 1 > kPathUnits) return;
   if (dirLen + nameLen + 1 > dst.size()) return;
   std::memcpy(dst.data(), dir, dirLen);
   std::memcpy(dst.data() + dirLen, name, nameLen);
 }
 
 }  // namespace
+
+std::size_t utf16Units(std::string_view utf8) {
+  std::size_t units = 0;
+  for (const char c : utf8) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte & 0xC0U) == 0x80U) continue;  // continues a character
+    units += byte >= 0xF0U ? 2 : 1;         // a lead of four bytes: a surrogate pair
+  }
+  return units;
+}
+
+std::size_t pathUnits(std::string_view utf8) {
+#if defined(_WIN32)
+  return utf16Units(utf8);
+#else
+  return utf8.size();
+#endif
+}
 
 Boundary::Boundary() {
   controller.bind(frameTimeMs, vehicleState, driverHandles);

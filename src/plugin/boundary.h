@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "controller/controller.h"
 #include "plugin/host_records.h"
@@ -13,7 +14,25 @@
 
 namespace cabguard {
 
-inline constexpr std::size_t kPathBuffer = 260;
+// The settings paths are held as UTF-8 text, the one form of a path inside
+// the plug-in and the tools. The system's limit is 260 units of its own path
+// text, the terminator included: bytes on POSIX systems; UTF-16 units on
+// Windows (what the wide profile functions accept), where one unit takes up to
+// 3 bytes of UTF-8. So the buffers hold the longest path that the limit lets
+// through, and the limit itself is checked in the system's units: a folder
+// name in Cyrillic or Chinese fits exactly as far as the system can open it.
+inline constexpr std::size_t kPathUnits = 260;
+#if defined(_WIN32)
+inline constexpr std::size_t kPathBuffer = 3 * (kPathUnits - 1) + 1;
+#else
+inline constexpr std::size_t kPathBuffer = kPathUnits;
+#endif
+
+// Length of UTF-8 text in UTF-16 units: a character beyond U+FFFF counts two,
+// a byte that continues a character none, every other byte one.
+std::size_t utf16Units(std::string_view utf8);
+// Length of a path in the system's units (see kPathUnits).
+std::size_t pathUnits(std::string_view utf8);
 
 // A host speed of larger magnitude (km/h) is no speed a train runs at: the
 // frame is treated as one whose speed is not a number.
@@ -50,9 +69,9 @@ struct Boundary {
   Boundary(const Boundary&) = delete;
   Boundary& operator=(const Boundary&) = delete;
 
-  // Builds both settings paths from the library's directory (with its
-  // trailing separator). A directory whose paths do not fit the 260-byte
-  // buffers leaves both paths empty, so the settings take their defaults.
+  // Builds both settings paths from the library's directory (UTF-8, with its
+  // trailing separator). A directory whose paths do not fit the system's 260
+  // units leaves both paths empty, so the settings take their defaults.
   void setLibraryDirectory(const char* directory);
 
   void setVehicleSpec(const VehicleSpec& vehicle);

@@ -19,6 +19,7 @@
 #include "common/protocol.h"
 #include "plugin/host_records.h"
 #include "plugin_library.h"
+#include "wide_win32.h"
 
 namespace {
 
@@ -55,6 +56,17 @@ bool writeFile(const std::string& path, const std::string& contents) {
   return ok && written == contents.size();
 }
 
+bool writeFileW(const std::wstring& path, const std::string& contents) {
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  const BOOL ok =
+      WriteFile(h, contents.data(), static_cast<DWORD>(contents.size()), &written, nullptr);
+  CloseHandle(h);
+  return ok && written == contents.size();
+}
+
 // Creates every folder of path (which ends with a separator).
 bool makeFolders(const std::string& path) {
   for (std::size_t i = 3; i < path.size(); ++i) {
@@ -67,23 +79,23 @@ bool makeFolders(const std::string& path) {
   return true;
 }
 
-void removeTree(const std::string& path) {
-  WIN32_FIND_DATAA entry;
-  HANDLE h = FindFirstFileA((path + "\\*").c_str(), &entry);
+void removeTree(const std::wstring& path) {
+  WIN32_FIND_DATAW entry;
+  HANDLE h = FindFirstFileW((path + L"\\*").c_str(), &entry);
   if (h != INVALID_HANDLE_VALUE) {
     do {
-      const std::string name = entry.cFileName;
-      if (name == "." || name == "..") continue;
-      const std::string full = path + "\\" + name;
+      const std::wstring name = entry.cFileName;
+      if (name == L"." || name == L"..") continue;
+      const std::wstring full = path + L"\\" + name;
       if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
         removeTree(full);
       } else {
-        DeleteFileA(full.c_str());
+        DeleteFileW(full.c_str());
       }
-    } while (FindNextFileA(h, &entry));
+    } while (FindNextFileW(h, &entry));
     FindClose(h);
   }
-  RemoveDirectoryA(path.c_str());
+  RemoveDirectoryW(path.c_str());
 }
 
 // The sixteen exports resolve by their plain names, and no decorated twin of
@@ -91,7 +103,7 @@ void removeTree(const std::string& path) {
 std::unique_ptr<host::PluginLibrary> openPlugin(const std::string& dll) {
   std::string error;
   std::unique_ptr<host::PluginLibrary> library = host::PluginLibrary::openFile(dll, error);
-  check(library != nullptr, "LoadLibraryA " + dll + ", the sixteen exports by their plain names" +
+  check(library != nullptr, "LoadLibraryW " + dll + ", the sixteen exports by their plain names" +
                                 (library == nullptr ? ": " + error : std::string()));
   if (library == nullptr) return nullptr;
   for (const char* twin : {"_Elapse@52", "Elapse@52", "_Elapse@48", "Elapse@48", "_Load@0"}) {
@@ -450,8 +462,40 @@ int main(int argc, char** argv) {
     check(false, "deep folder for the long-path run");
   }
 
+  // Folders named in scripts outside the ANSI code page, the last one
+  // outside the Basic Multilingual Plane (U+10348, a surrogate pair): the DLL
+  // finds its own folder and reads the line speed of 60 there.
+  for (const char* name : {"Lok \u0142 \u0416", "\u039b", "\u8eca\u4e21", "\U00010348 Zug"}) {
+    const std::wstring folder = host::widen(root + name + "\\");
+    const std::wstring copy = folder + L"cabguard.dll";
+    const bool laid = CreateDirectoryW(folder.c_str(), nullptr) != 0 &&
+                      CopyFileW(host::widen(dll).c_str(), copy.c_str(), FALSE) != 0 &&
+                      writeFileW(folder + L"TOVRIK.ini", "[MaxSpd]\r\nSpeed=60\r\n");
+    check(laid, std::string("DLL and TOVRIK.ini in the folder ") + name);
+    if (laid) loadAndRun(host::narrow(copy), std::string("DLL in the folder ") + name, 60);
+  }
+
+  // The path limit counts UTF-16 units, not UTF-8 bytes: three folders of 50
+  // CJK characters are 450 bytes of UTF-8 but some 200 units, and are read.
+  std::string wideDeep = root;
+  bool wideLaid = true;
+  for (int level = 0; level < 3 && wideLaid; ++level) {
+    for (int i = 0; i < 50; ++i)
+      wideDeep += "\u8eca";
+    wideDeep += "\\";
+    wideLaid = CreateDirectoryW(host::widen(wideDeep).c_str(), nullptr) != 0;
+  }
+  wideLaid = wideLaid &&
+             CopyFileW(host::widen(dll).c_str(), host::widen(wideDeep + "c.dll").c_str(), FALSE) &&
+             writeFileW(host::widen(wideDeep + "TOVRIK.ini"), "[MaxSpd]\r\nSpeed=60\r\n");
+  check(wideLaid, "three folders of 50 CJK characters");
+  if (wideLaid) {
+    loadAndRun(wideDeep + "c.dll",
+               "a path of " + std::to_string(wideDeep.size()) + " bytes of UTF-8 in CJK", 60);
+  }
+
   SetCurrentDirectoryA(tmp);
-  removeTree(root.substr(0, root.size() - 1));
+  removeTree(host::widen(root.substr(0, root.size() - 1)));
   std::printf("%d passed, %d failed\n", passed, failed);
   return failed == 0 ? 0 : 1;
 }
