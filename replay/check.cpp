@@ -59,7 +59,7 @@ class Checker {
                 source_, frames_, checked_);
     if (unchecked_ > 0) std::printf(" (%ld frames without results)", unchecked_);
     std::printf("\n");
-    if (std::fflush(stdout) != 0) return kCheckDiffers;
+    if (std::fflush(stdout) != 0) return kCheckUnfinished;
     return kCheckAgrees;
   }
 

@@ -11,12 +11,13 @@
 
 namespace cabguard::replay {
 
-// Exit statuses of a check: all recorded results agree, an output differs
-// (or the report could not be written), the log has no results lines or
-// cannot be read.
+// Exit statuses of a check, as cabguard-sim's: all recorded results agree;
+// the report could not be written; the log has no results lines or cannot
+// be read; an output differs (the check's FAIL).
 inline constexpr int kCheckAgrees = 0;
-inline constexpr int kCheckDiffers = 1;
+inline constexpr int kCheckUnfinished = 1;
 inline constexpr int kCheckBadLog = 2;
+inline constexpr int kCheckDiffers = 3;
 
 // Makes the calls of the log on the plug-in, with the settings laid before
 // each Initialize; on the first frame whose outputs differ prints its drive

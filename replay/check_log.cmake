@@ -46,7 +46,7 @@ function(plant name frame from to expect)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "${name}: ${err}")
   endif()
-  check("${WORK}/${name}.log" 1
+  check("${WORK}/${name}.log" 3
         "${name}.log:${planted_at}: drive 1, frame ${frame} \\(frame ${frame} of the log\\) differs from the recording:\n  ${expect}\n$")
 endfunction()
 plant(brake 100 "^#= E ([0-9]+)" "#= E 9\\1" "brake: recorded 9[0-9]+, replayed [0-9]+")

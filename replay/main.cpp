@@ -33,7 +33,7 @@
 namespace {
 
 // The emulator's statuses: 1 when writing the output failed, 2 for a bad
-// command line or bad input (log, plug-in folder, library).
+// command line or bad input (log, plug-in folder, library); --check adds 3.
 constexpr int kExitFailure = 1;
 constexpr int kExitBadInput = 2;
 
@@ -63,10 +63,12 @@ const char* const kHelp =
     "  -h, --help      print this help and exit\n"
     "  --version       print the version and exit\n"
     "\n"
-    "Exit status: 0 done, 1 the output could not be written, 2 bad command line,\n"
-    "log, folder or library (a malformed line is named with its number).\n"
-    "With --check: 0 every recorded result agrees, 1 an output differs, 2 the log\n"
-    "has no results lines or is bad, or the command line, folder or library is.\n";
+    "Exit status, as cabguard-sim's:\n"
+    "  0  success: the log was replayed; with --check, every recorded result agrees\n"
+    "  1  could not finish: the output could not be written\n"
+    "  2  bad input or usage: command line, log (a malformed line is named with its\n"
+    "     number, and with --check a log without results lines), folder or library\n"
+    "  3  FAIL: with --check, an output differs from the recording\n";
 
 int replay(const cabguard::host::PluginExports& exports, std::istream& in, const char* source,
            cabguard::host::SettingsReplay& settings, cabguard::host::OutputForm form) {

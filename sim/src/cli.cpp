@@ -266,7 +266,7 @@ int cliMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
   CLI::App* encodeCmd = app.add_subcommand("encode", "build the data word of a beacon");
   encodeCmd->add_option("type", encodeType, "beacon type")->required();
   addFieldOptions(*encodeCmd, fields);
-  encodeCmd->footer(typesHelp());
+  encodeCmd->footer(typesHelp() + "\n" + kExitStatusHelp);
 
   std::int32_t decodeType = 0, word = 0, aspect = 0;
   float distance = 0.0f;
@@ -275,7 +275,10 @@ int cliMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
   decodeCmd->add_option("word", word, "data word")->required();
   decodeCmd->add_option("--aspect", aspect, "the beacon's signal aspect (types 3 to 5)");
   decodeCmd->add_option("--distance", distance, "the beacon's distance (types 3 to 5)");
-  decodeCmd->footer(typesHelp());
+  decodeCmd->footer(typesHelp() + "\n" + kExitStatusHelp);
+  app.footer(kExitStatusHelp);
+  for (CLI::App* sub : {runCmd, sweepCmd, validateCmd, settingsCmd, reportCmd})
+    sub->footer(kExitStatusHelp);
 
   try {
     app.parse(argc, argv);

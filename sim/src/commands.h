@@ -16,12 +16,20 @@
 
 namespace cabguard::sim {
 
-// Exit statuses of run, sweep, report, encode and decode (validate returns
-// its count).
-inline constexpr int kExitOk = 0;      // done; a run's expectations all held
-inline constexpr int kExitFailed = 1;  // the run itself went wrong
-inline constexpr int kExitBadInput = 2;
-inline constexpr int kExitFail = 3;  // the run finished and broke an expectation
+// The exit statuses, one meaning each for every command. A count of
+// problems goes in the output, never in the status.
+inline constexpr int kExitOk = 0;        // done: PASS, or nothing found
+inline constexpr int kExitFailed = 1;    // the command could not finish
+inline constexpr int kExitBadInput = 2;  // bad command line or input
+inline constexpr int kExitFail = 3;      // FAIL, or validate and settings found problems
+
+// The table above as --help shows it.
+inline constexpr const char* kExitStatusHelp =
+    "Exit status (every command):\n"
+    "  0  success: PASS, or no problem found\n"
+    "  1  could not finish (an output could not be written, the plug-in failed)\n"
+    "  2  bad input or usage (command line, scenario, library, settings file, log)\n"
+    "  3  FAIL: an expectation broke, or validate or settings found problems\n";
 
 struct RunOptions {
   std::filesystem::path scenario;
@@ -85,8 +93,8 @@ int validateCommand(const std::filesystem::path& scenario, const SettingsOptions
 bool layInlineSettings(const Scenario& scenario, host::PluginSetup& setup, std::ostream& err);
 
 // The settings files as the plug-in reads them: --zemka and --tovrik, else
-// those in --settings-dir, else those in the current folder. Returns the
-// number of problems found.
+// those in --settings-dir, else those in the current folder. Returns
+// kExitFail when it finds problems.
 int settingsCommand(const SettingsOptions& settings, std::ostream& out);
 
 // What cabguard-sim report draws: a drive recorded as a call log, made again

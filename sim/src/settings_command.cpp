@@ -1,5 +1,6 @@
 // cabguard-sim settings: the two settings files as the plug-in reads them,
-// key by key, and every problem found in them.
+// key by key, and every problem found in them. A file or folder named on the
+// command line that is not there is bad input; problems found are FAIL.
 #include <system_error>
 #include <utility>
 
@@ -8,12 +9,6 @@
 
 namespace cabguard::sim {
 namespace fs = std::filesystem;
-namespace {
-
-constexpr int kMaxStatus = 255;
-
-}  // namespace
-
 int settingsCommand(const SettingsOptions& options, std::ostream& out) {
   const fs::path dir = options.settingsDir ? *options.settingsDir : fs::path(".");
   const fs::path zemka = options.zemka ? *options.zemka : dir / "ZEMKA.ini";
@@ -33,7 +28,8 @@ int settingsCommand(const SettingsOptions& options, std::ostream& out) {
   }
   report.problems.insert(report.problems.begin(), slips.begin(), slips.end());
   printSettingsReport(out, report);
-  return static_cast<int>(std::min<std::size_t>(report.problems.size(), kMaxStatus));
+  if (!slips.empty()) return kExitBadInput;
+  return report.problems.empty() ? kExitOk : kExitFail;
 }
 
 }  // namespace cabguard::sim

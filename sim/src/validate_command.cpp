@@ -1,6 +1,7 @@
 // cabguard-sim validate: every problem of a scenario, what each beacon's data
 // word will tell the plug-in, and the route's warnings. Errors stop a run;
-// warnings do not, but both count in the exit status.
+// warnings do not. Either found gives FAIL's status; a file the command was
+// told to read that is not there is bad input.
 #include <cstdio>
 #include <sstream>
 #include <system_error>
@@ -16,13 +17,11 @@
 namespace cabguard::sim {
 namespace {
 
-constexpr int kMaxStatus = 255;
-
 std::string countText(std::size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-int finish(std::ostream& out, std::size_t errors, std::size_t warnings) {
+int finish(std::ostream& out, std::size_t errors, std::size_t warnings, bool badInput) {
   const std::size_t total = errors + warnings;
   out << countText(total, "problem", "problems");
   if (total > 0) {
@@ -30,7 +29,8 @@ int finish(std::ostream& out, std::size_t errors, std::size_t warnings) {
         << countText(warnings, "warning", "warnings") << ")";
   }
   out << "\n";
-  return static_cast<int>(std::min<std::size_t>(total, kMaxStatus));
+  if (badInput) return kExitBadInput;
+  return total > 0 ? kExitFail : kExitOk;
 }
 
 void settingsLine(std::ostream& out, const char* name,
@@ -44,10 +44,12 @@ void settingsLine(std::ostream& out, const char* name,
 std::size_t drive(const Scenario& s, const std::optional<std::filesystem::path>& zemka,
                   const std::optional<std::filesystem::path>& tovrik,
                   const std::filesystem::path& library, std::ostream& out,
-                  std::vector<Problem>& warnings, std::optional<PluginSettings>& used) {
+                  std::vector<Problem>& warnings, std::optional<PluginSettings>& used,
+                  bool& badInput) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(library, ec)) {
     out << library.string() << ": no such plug-in library, so the route is not driven\n";
+    badInput = true;
     return 1;
   }
   host::PluginSetup setup;
@@ -84,6 +86,8 @@ std::size_t drive(const Scenario& s, const std::optional<std::filesystem::path>&
 
 int validateCommand(const std::filesystem::path& file, const SettingsOptions& options,
                     std::ostream& out, const std::filesystem::path& library) {
+  std::error_code ec;
+  bool badInput = !readsStandardInput(file) && !std::filesystem::is_regular_file(file, ec);
   ScenarioRead read = readScenario(file);
   if (read.scenario) {
     // The schema reads what the reader accepted a second time.
@@ -99,16 +103,17 @@ int validateCommand(const std::filesystem::path& file, const SettingsOptions& op
       findSettingsFile(options.zemka, options.settingsDir, file.parent_path(), "ZEMKA.ini");
   const auto tovrik =
       findSettingsFile(options.tovrik, options.settingsDir, file.parent_path(), "TOVRIK.ini");
-  std::error_code ec;
   for (const auto& f : {zemka, tovrik}) {
     if (f && !std::filesystem::is_regular_file(*f, ec)) {
       out << f->string() << ": no such settings file\n";
       ++errors;
+      badInput = true;
     }
   }
   if (options.settingsDir && !std::filesystem::is_directory(*options.settingsDir, ec)) {
     out << options.settingsDir->string() << ": no such folder\n";
     ++errors;
+    badInput = true;
   }
 
   if (read.scenario) {
@@ -118,7 +123,7 @@ int validateCommand(const std::filesystem::path& file, const SettingsOptions& op
     std::ostringstream driven;
     std::vector<Problem> found;
     std::optional<PluginSettings> used;
-    if (errors == 0) errors += drive(s, zemka, tovrik, library, driven, found, used);
+    if (errors == 0) errors += drive(s, zemka, tovrik, library, driven, found, used, badInput);
     const PluginSettings settings = used ? *used : readPluginSettings(zemka, tovrik);
     out << displayName(file) << ": scenario " << s.name << ", " << s.route.beacons.size()
         << " beacons, " << s.route.signals.size() << " signals, frame period " << s.framePeriod
@@ -159,7 +164,7 @@ int validateCommand(const std::filesystem::path& file, const SettingsOptions& op
   }
   for (const Problem& w : warnings)
     out << formatProblem(file, {w.where, "warning: " + w.what}) << "\n";
-  return finish(out, errors, warnings.size());
+  return finish(out, errors, warnings.size(), badInput);
 }
 
 }  // namespace cabguard::sim

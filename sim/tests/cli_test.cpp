@@ -2,6 +2,7 @@
 // known command or option, and "-" for a scenario on standard input.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <iostream>
 #include <sstream>
 
@@ -44,6 +45,47 @@ TEST(CommandLine, MistakesAreNamedWithTheNearestKnownName) {
     EXPECT_EQ(result.status, 2) << c.says;
     EXPECT_NE(result.err.find("cabguard-sim: " + c.says), std::string::npos) << c.says << "\n"
                                                                              << result.err;
+  }
+}
+
+// 0 success, 1 could not finish, 2 bad input or usage, 3 FAIL or problems
+// found: the count of problems is printed, never returned.
+TEST(CommandLine, EachExitStatusMeansOneThing) {
+  test::ScratchDir dir;
+  const std::string d = dir.path().string();
+  const auto clean = dir.write("clean.json", test::scenarioText()).string();
+  const auto broken = dir.write("broken.json", "{\"vehicle\": 1, \"colour\": 2}").string();
+  const std::string faulty = d + "/faulty";
+  std::filesystem::create_directories(faulty);
+  std::ofstream(faulty + "/ZEMKA.ini") << "[SetSpec]\nDecelerationB7=\nDeceleratonEB=4\n";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+  };
+  const Case cases[] = {
+      {{"validate", clean}, 0},
+      {{"validate", broken}, 3},
+      {{"validate", d + "/missing.json"}, 2},
+      {{"validate", clean, "--zemka", d + "/missing.ini"}, 2},
+      {{"settings", "--settings-dir", d}, 0},
+      {{"settings", "--settings-dir", faulty}, 3},
+      {{"settings", "--zemka", d + "/missing.ini"}, 2},
+      {{"settings", "--settings-dir", d + "/missing"}, 2},
+      {{"decode", "6", "600045"}, 0},
+      {{"encode", "5007", "--start", "12345"}, 2},
+  };
+  for (const Case& c : cases) {
+    const auto result = test::cli(c.args);
+    std::string line;
+    for (const std::string& a : c.args)
+      line += a + " ";
+    EXPECT_EQ(result.status, c.status) << line << "\n" << result.out << result.err;
+  }
+  for (const char* command : {"run", "sweep", "validate", "settings", "report", "encode"}) {
+    const auto help = test::cli({command, "--help"});
+    EXPECT_NE(help.out.find("Exit status (every command):\n  0  success"), std::string::npos)
+        << command;
+    EXPECT_NE(help.out.find("  3  FAIL"), std::string::npos) << command;
   }
 }
 

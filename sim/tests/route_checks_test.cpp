@@ -186,7 +186,7 @@ TEST(RouteChecks, EachRouteDrawsExactlyItsWarnings) {
       ++warnings;
     }
     EXPECT_EQ(warnings, c.warnings.size()) << result.out;
-    EXPECT_EQ(result.status, static_cast<int>(c.warnings.size())) << result.out;
+    EXPECT_EQ(result.status, c.warnings.empty() ? 0 : 3) << result.out;
     for (const Expected& w : c.warnings) {
       EXPECT_NE(result.out.find(file.string() + ": " + w.where + ": warning: "), std::string::npos)
           << w.where << "\n"
@@ -205,7 +205,7 @@ TEST(RouteChecks, WarningsAndErrorsAreCountedApart) {
       "both.json",
       test::scenarioText(kVehicle, "", "", "", R"("colour": 1, "name": "a", "name": "b",)"));
   const auto result = test::cli({"validate", file.string()});
-  EXPECT_EQ(result.status, 2) << result.out;
+  EXPECT_EQ(result.status, 3) << result.out;
   EXPECT_NE(result.out.find("/colour: unknown key"), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("/name: warning: the key \"name\" is given twice"), std::string::npos)
       << result.out;

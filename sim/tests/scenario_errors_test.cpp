@@ -108,7 +108,7 @@ TEST(ScenarioErrors, ValidateRefusesTextThatCannotBeADocument) {
     test::ScratchDir dir;
     const auto file = dir.write("bad.json", c.text);
     const auto result = test::cli({"validate", file.string()});
-    EXPECT_EQ(result.status, 1) << c.what;  // validate exits with its count of problems
+    EXPECT_EQ(result.status, 3) << c.what;  // problems found
     EXPECT_NE(result.out.find(": " + c.place + ": " + c.problem), std::string::npos)
         << c.what << ": " << result.out << result.err;
   }

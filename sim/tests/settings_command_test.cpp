@@ -188,9 +188,9 @@ TEST(SettingsCommand, EachFolderGivesItsRowsAndProblems) {
       EXPECT_EQ(row->value, want.value) << key;
       EXPECT_EQ(row->origin, want.origin) << key;
     }
-    // The command prints the same and exits with the count.
+    // The command prints the same and its count; problems found are a FAIL.
     const auto result = test::cli({"settings", "--settings-dir", dir.path().string()});
-    EXPECT_EQ(result.status, static_cast<int>(c.problems.size())) << result.out;
+    EXPECT_EQ(result.status, c.problems.empty() ? 0 : 3) << result.out;
     const std::string count =
         std::to_string(c.problems.size()) + (c.problems.size() == 1 ? " problem\n" : " problems\n");
     EXPECT_NE(result.out.find("\n" + count), std::string::npos) << result.out;
@@ -258,7 +258,7 @@ TEST(SettingsCommand, PathsTheFilesAndThePluginCannotUse) {
   fs::create_directories(deep);
   std::ofstream(deep / "ZEMKA.ini") << "[SetSpec]\nMaxSpd=90\n";
   auto result = test::cli({"settings", "--settings-dir", deep.string()});
-  EXPECT_EQ(result.status, 1) << result.out;
+  EXPECT_EQ(result.status, 3) << result.out;
   EXPECT_NE(result.out.find("ZEMKA.ini: lies in a folder whose path"), std::string::npos)
       << result.out;
 
