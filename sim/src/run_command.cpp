@@ -174,6 +174,9 @@ int runScenarioWith(const Scenario& scenario, const RunOptions& options, std::os
       return kExitBadInput;
     }
   }
+  // The files' problems as cabguard-sim settings finds them, before the
+  // scenario's own settings are laid over them.
+  const SettingsReport found = inspectSettings(setup.zemka, setup.tovrik);
   if (!layInlineSettings(scenario, setup, err)) return kExitBadInput;
   installInterruptCleanup();
   std::unique_ptr<OutputFile> traceFile, plotFile, reportFile, recordFile;
@@ -289,10 +292,16 @@ int runScenarioWith(const Scenario& scenario, const RunOptions& options, std::os
     };
     printSettingsInUse(out, inspectSettings(setup.zemka, setup.tovrik),
                        {where(options.zemka), where(options.tovrik)});
+    printSettingsProblems(out, found);
     if (traceFile) out << "trace: " << traceFile->target().string() << "\n";
     if (drawing) out << "plot: " << plotFile->target().string() << "\n";
     if (reportFile) out << "report: " << reportFile->target().string() << "\n";
     if (recordFile) out << "call log: " << recordFile->target().string() << "\n";
+  }
+  if (options.quiet && !found.problems.empty()) {
+    const std::size_t n = found.problems.size();
+    err << "cabguard-sim: warning: " << n << " settings " << (n == 1 ? "problem" : "problems")
+        << ": " << settingsCommandFor(found) << " lists them\n";
   }
   if (!options.quiet) printVerdict(out, report.verdict);
   return report.verdict.pass() ? kExitOk : kExitFail;

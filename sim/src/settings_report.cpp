@@ -541,13 +541,48 @@ void printSettingsReport(std::ostream& out, const SettingsReport& report) {
         << "\n";
   }
   if (!report.problems.empty()) out << "\n";
-  for (const SettingsProblem& p : report.problems) {
-    out << p.file.string();
-    if (p.line > 0) out << ":" << p.line;
-    out << ": " << p.what << "\n";
-  }
+  for (const SettingsProblem& p : report.problems)
+    out << settingsProblemLine(p) << "\n";
   const std::size_t n = report.problems.size();
   out << (report.problems.empty() ? "\n" : "") << n << (n == 1 ? " problem\n" : " problems\n");
+}
+
+std::string settingsProblemLine(const SettingsProblem& p, const std::string& marker) {
+  std::string line = p.file.string();
+  if (p.line > 0) line += ":" + std::to_string(p.line);
+  return line + ": " + marker + p.what;
+}
+
+namespace {
+
+std::string quotedIfSpaced(const std::string& path) {
+  return path.find(' ') == std::string::npos ? path : "\"" + path + "\"";
+}
+
+}  // namespace
+
+std::string settingsCommandFor(const SettingsReport& report) {
+  const auto& zemka = report.files[0].path;
+  const auto& tovrik = report.files[1].path;
+  std::string command = "cabguard-sim settings";
+  if (zemka && tovrik && zemka->parent_path() == tovrik->parent_path()) {
+    const fs::path dir = zemka->parent_path();
+    return command + " --settings-dir " + quotedIfSpaced(dir.empty() ? "." : dir.string());
+  }
+  if (zemka) command += " --zemka " + quotedIfSpaced(zemka->string());
+  if (tovrik) command += " --tovrik " + quotedIfSpaced(tovrik->string());
+  return command;
+}
+
+void printSettingsProblems(std::ostream& out, const SettingsReport& report) {
+  constexpr std::size_t kShown = 10;
+  const std::size_t n = report.problems.size();
+  if (n == 0) return;
+  out << "  settings problems: " << n << " (" << settingsCommandFor(report)
+      << " shows them with every key)\n";
+  for (std::size_t i = 0; i < n && i < kShown; ++i)
+    out << "    " << settingsProblemLine(report.problems[i]) << "\n";
+  if (n > kShown) out << "    ... and " << n - kShown << " more\n";
 }
 
 void printSettingsInUse(std::ostream& out, const SettingsReport& report,

@@ -57,6 +57,17 @@ SettingsReport inspectSettings(const std::optional<std::filesystem::path>& zemka
 // The full report of cabguard-sim settings, ending with the problem count.
 void printSettingsReport(std::ostream& out, const SettingsReport& report);
 
+// One problem as cabguard-sim settings prints it: "FILE:LINE: what", with
+// marker (such as "warning: ") after the place.
+std::string settingsProblemLine(const SettingsProblem& p, const std::string& marker = "");
+
+// The command line of cabguard-sim settings that shows these files in full.
+std::string settingsCommandFor(const SettingsReport& report);
+
+// The settings problems a run found, in its summary: one line each, the
+// first few of many, and where to see them all.
+void printSettingsProblems(std::ostream& out, const SettingsReport& report);
+
 // The few lines of a run's summary: the files found and each value that is
 // not the default, or that the fail-safe rule replaced. where says how each
 // file was found ("beside the scenario", or the path as given), so that the

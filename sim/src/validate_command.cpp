@@ -13,6 +13,7 @@
 #include "route_drive.h"
 #include "scenario_reader.h"
 #include "scenario_schema.h"
+#include "settings_report.h"
 
 namespace cabguard::sim {
 namespace {
@@ -164,7 +165,11 @@ int validateCommand(const std::filesystem::path& file, const SettingsOptions& op
   }
   for (const Problem& w : warnings)
     out << formatProblem(file, {w.where, "warning: " + w.what}) << "\n";
-  return finish(out, errors, warnings.size(), badInput);
+  // The settings files' own problems, as cabguard-sim settings finds them.
+  const SettingsReport settingsFound = inspectSettings(zemka, tovrik);
+  for (const SettingsProblem& p : settingsFound.problems)
+    out << settingsProblemLine(p, "warning: ") << "\n";
+  return finish(out, errors, warnings.size() + settingsFound.problems.size(), badInput);
 }
 
 }  // namespace cabguard::sim

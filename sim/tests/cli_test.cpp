@@ -53,7 +53,9 @@ TEST(CommandLine, MistakesAreNamedWithTheNearestKnownName) {
 TEST(CommandLine, EachExitStatusMeansOneThing) {
   test::ScratchDir dir;
   const std::string d = dir.path().string();
-  const auto clean = dir.write("clean.json", test::scenarioText()).string();
+  // Eight notches, so that the vehicle draws no warning.
+  const auto clean = dir.write("clean.json", test::scenarioText(R"("brake_notches": 8, "brake_decelerations": [1, 1, 2, 2, 3, 3, 4, 4],
+        "emergency_deceleration": 5, "power_accelerations": [1.5])")).string();
   const auto broken = dir.write("broken.json", "{\"vehicle\": 1, \"colour\": 2}").string();
   const std::string faulty = d + "/faulty";
   std::filesystem::create_directories(faulty);
@@ -67,6 +69,7 @@ TEST(CommandLine, EachExitStatusMeansOneThing) {
       {{"validate", broken}, 3},
       {{"validate", d + "/missing.json"}, 2},
       {{"validate", clean, "--zemka", d + "/missing.ini"}, 2},
+      {{"validate", clean, "--settings-dir", faulty}, 3},
       {{"settings", "--settings-dir", d}, 0},
       {{"settings", "--settings-dir", faulty}, 3},
       {{"settings", "--zemka", d + "/missing.ini"}, 2},

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <map>
+#include <sstream>
 
 #include "controller/controller.h"
 #include "plugin/settings_file.h"
@@ -299,6 +300,55 @@ TEST(SettingsCommand, RunSaysWhichSettingsItUses) {
   EXPECT_NE(result.out.find("TOVRIK.ini " + (dir.path() / "TOVRIK.ini").string() + "\n"),
             std::string::npos)
       << result.out;
+}
+
+// The slips an author makes most, beside a scenario: run and validate show
+// them where the author looks, each with its file and line, as settings does.
+TEST(SettingsCommand, RunAndValidateShowTheSettingsProblems) {
+  test::ScratchDir dir;
+  // Eight notches, so that the vehicle draws no warning of its own.
+  const auto scenario = dir.write("route.json", test::scenarioText(R"("brake_notches": 8, "brake_decelerations": [1, 1, 2, 2, 3, 3, 4, 4],
+        "emergency_deceleration": 5, "power_accelerations": [1.5])"));
+  const auto zemka = dir.write("ZEMKA.ini", "[SetSpec]\nDecelerationB7=\nDeceleratonEB=4.0\n");
+  const auto tovrik = dir.write("TOVRIK.ini", "[SetSpec]\nDeceleration=3,6\n");
+  const auto settings = test::cli({"settings", "--settings-dir", dir.path().string()});
+  std::vector<std::string> lines;
+  std::istringstream text(settings.out);
+  for (std::string line; std::getline(text, line);) {
+    if (line.rfind(zemka.string() + ":", 0) == 0 || line.rfind(tovrik.string() + ":", 0) == 0)
+      lines.push_back(line);
+  }
+  ASSERT_EQ(lines.size(), 4U) << settings.out;
+  EXPECT_NE(settings.out.find(zemka.string() + ":2: DecelerationB7"), std::string::npos);
+  EXPECT_NE(settings.out.find(zemka.string() + ":3: unknown key \"DeceleratonEB\""),
+            std::string::npos);
+  EXPECT_NE(settings.out.find(tovrik.string() + ":2: Deceleration"), std::string::npos);
+
+  const auto run = test::cli({"run", scenario.string()});
+  EXPECT_EQ(run.status, 0) << run.err;  // the verdict is the drive's
+  EXPECT_NE(run.out.find("  settings problems: 4 (cabguard-sim settings --settings-dir " +
+                         dir.path().string() + " shows them with every key)\n"),
+            std::string::npos)
+      << run.out;
+  for (const std::string& line : lines)
+    EXPECT_NE(run.out.find("    " + line + "\n"), std::string::npos) << line << run.out;
+
+  const auto quiet = test::cli({"run", scenario.string(), "--quiet"});
+  EXPECT_NE(quiet.err.find("cabguard-sim: warning: 4 settings problems: cabguard-sim settings "
+                           "--settings-dir " +
+                           dir.path().string() + " lists them\n"),
+            std::string::npos)
+      << quiet.err;
+
+  const auto validate = test::cli({"validate", scenario.string()});
+  EXPECT_EQ(validate.status, 3) << validate.out;
+  EXPECT_NE(validate.out.find("\n4 problems (0 errors, 4 warnings)\n"), std::string::npos)
+      << validate.out;
+  for (const std::string& line : lines) {
+    const std::string warned = line.substr(0, line.find(": ") + 2) + "warning: " +
+                               line.substr(line.find(": ") + 2);
+    EXPECT_NE(validate.out.find(warned + "\n"), std::string::npos) << warned << validate.out;
+  }
 }
 
 }  // namespace
