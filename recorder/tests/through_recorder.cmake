@@ -100,7 +100,7 @@ if(log_name STREQUAL "section")
                           "${linux_log}"
                   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
   set(said "^settings: the files in --settings-dir [^\n]*, not the ones the log records")
-  if(NOT rc EQUAL 1 OR NOT out MATCHES "${said}" OR NOT out MATCHES "differs from the recording")
+  if(NOT rc EQUAL 3 OR NOT out MATCHES "${said}" OR NOT out MATCHES "differs from the recording")
     message(FATAL_ERROR "--check with other settings: status ${rc}\n${out}${err}")
   endif()
 endif()
