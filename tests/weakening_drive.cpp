@@ -156,7 +156,9 @@ class Builder {
     if (type >= 3 && type <= 5) {
       aspect = oneOf({0, 0, 0, 9, 13, 25});
       data = oneOf({0, 0, 10, 20});
-      distance = static_cast<float>(oneOf({uniform(0, 120), uniform(100, 1500), 80.0}));
+      // Mostly beyond 100 m: a type 4 or 5 nearer brakes at emergency until
+      // the train stands, and a drive that always brakes shows nothing.
+      distance = static_cast<float>(chance(0.15) ? uniform(0, 120) : uniform(100, 1500));
     } else if (type >= 6 && type <= 12) {
       data = oneOf({150, 300, 600, 1200}) * 1000 + oneOf({0, 15, 25, 45, 60, 90});
     } else if (type >= 3106) {
@@ -407,13 +409,19 @@ std::optional<Case> hugeSpeed(Builder& b, const Settings& s) {
 }
 
 std::optional<Case> clockGlitch(Builder& b, const Settings& s) {
-  // A glitch while the train runs at a stop point ahead.
   start(b, 8);
   const std::int32_t dt = pickStep(b);
-  b.drive(b.between(2000, 30000), dt);
-  const double stopAt = b.uniform(150, 1500);
-  b.add(Kind::Beacon, 3, 0, static_cast<float>(stopAt), 0);
-  const std::vector<std::size_t> running = b.runAt(stopAt, b.uniform(30, 100), dt);
+  // Half the drives go straight at the target in pattern mode; the others
+  // first drive at random (signals, keys and section beacons may have
+  // changed the mode by then).
+  if (b.chance(0.5)) b.drive(b.between(2000, 30000), dt);
+  // A glitch while the train runs at a stop point or a restriction ahead.
+  const double ahead = b.uniform(150, 1500);
+  const std::int32_t type = b.oneOf({3, 6, 9});
+  const std::int32_t limit = type == 3 ? 0 : b.oneOf({15, 25, 45});
+  b.add(Kind::Beacon, type, 0, static_cast<float>(ahead),
+        type == 3 ? 0 : static_cast<std::int32_t>(ahead) * 1000 + limit);
+  const std::vector<std::size_t> running = b.runAt(ahead, b.uniform(limit + 25, 100), dt);
   b.drive(20000, dt);
   Case c = caseOf(Fault::ClockGlitch, {s.zemka, s.tovrik, false, std::move(b.events)});
   const std::vector<std::size_t> frames = frameIndices(c.clean);
@@ -467,7 +475,10 @@ std::optional<Case> timeOfDay(Builder& b, const Settings& s) {
 std::optional<Case> gradient(Builder& b, const Settings& s) {
   start(b, 8);
   const std::int32_t dt = pickStep(b);
-  b.drive(b.between(2000, 30000), dt);
+  // Half the drives go straight at the target in pattern mode; the others
+  // first drive at random (signals, keys and section beacons may have
+  // changed the mode by then).
+  if (b.chance(0.5)) b.drive(b.between(2000, 30000), dt);
   // A field of n gives a gradient of 5n, and the deceleration loses 5n/30.
   const int fromField = static_cast<int>(std::ceil(s.patternDeceleration * 30.0 / 5.0 - 1e-9));
   std::int32_t type = b.oneOf({3106, 3108, 3109, 3110, 3});
