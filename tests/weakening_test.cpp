@@ -7,11 +7,12 @@
 // The test command runs a few hundred cases per class; for a longer run set
 // CABGUARD_WEAKENING_CASES (cases per class) and CABGUARD_WEAKENING_FIRST
 // (the first seed), and CABGUARD_WEAKENING_CLASS to one class's number.
-// CABGUARD_WEAKENING_LOG=DIR writes the call logs of the first weakening of
-// each class for the replayer.
+// CABGUARD_WEAKENING_LOG=DIR writes the call logs and settings of the first
+// weakening of each class for the replayer.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -32,6 +33,20 @@ struct ClassRun {
   std::string first;  // the first weakening's seed and message
 };
 
+// Each run as a folder with its call log and settings files, as
+// model/diff.py --log DIR/call.log --settings DIR takes them.
+void writeLogs(const std::string& dir, const Case& c) {
+  const std::string stem =
+      dir + "/class" + std::to_string(static_cast<int>(c.fault)) + "-seed" + std::to_string(c.seed);
+  for (const auto& [name, drive] : {std::pair{"-clean", &c.clean}, {"-faulty", &c.faulty}}) {
+    const std::filesystem::path folder = stem + name;
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "call.log") << callLog(*drive);
+    if (!drive->zemka.empty()) std::ofstream(folder / "ZEMKA.ini") << drive->zemka;
+    if (!drive->tovrik.empty()) std::ofstream(folder / "TOVRIK.ini") << drive->tovrik;
+  }
+}
+
 ClassRun runClass(Fault fault, std::uint64_t firstSeed, std::uint64_t cases) {
   ClassRun run;
   for (std::uint64_t seed = firstSeed; seed < firstSeed + cases; ++seed) {
@@ -43,13 +58,7 @@ ClassRun runClass(Fault fault, std::uint64_t firstSeed, std::uint64_t cases) {
     if (weaker.empty()) continue;
     if (run.weakened++ == 0) {
       run.first = "seed " + std::to_string(seed) + ": " + c->what + ": " + weaker;
-      if (const char* dir = std::getenv("CABGUARD_WEAKENING_LOG")) {
-        const std::string stem = std::string(dir) + "/class" +
-                                 std::to_string(static_cast<int>(fault)) + "-seed" +
-                                 std::to_string(seed);
-        std::ofstream(stem + "-clean.log") << callLog(c->clean);
-        std::ofstream(stem + "-faulty.log") << callLog(c->faulty);
-      }
+      if (const char* dir = std::getenv("CABGUARD_WEAKENING_LOG")) writeLogs(dir, *c);
     }
   }
   return run;
