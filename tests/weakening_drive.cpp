@@ -631,12 +631,13 @@ std::optional<Case> lostKeyUp(Builder& b, const Settings& s) {
     if (frames[f] < downEvent || e.a - down < 60000) continue;
     c.clean.events.insert(c.clean.events.begin() + static_cast<long>(frames[f]),
                           Event{Kind::KeyUp, key});
-    // The frame at the limit, and for the override the frame its 60 s
-    // from the release end, may fall either side of it.
-    for (std::size_t k = f > 0 ? f - 1 : 0; k <= f + 1; ++k)
+    // The limit may fall on either side of the frame at 60 s, and a key that
+    // changes the mode acts on the handles a frame later; for the override,
+    // the same holds at the end of the 60 s that follow the release.
+    for (std::size_t k = f > 0 ? f - 1 : 0; k <= f + 2; ++k)
       c.slack.push_back(k);
     const std::size_t overrideEnd = f + static_cast<std::size_t>(60000 / dt);
-    for (std::size_t k = overrideEnd - 2; k <= overrideEnd + 2; ++k)
+    for (std::size_t k = overrideEnd - 2; k <= overrideEnd + 3; ++k)
       c.slack.push_back(k);
     break;
   }
