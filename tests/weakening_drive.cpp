@@ -624,11 +624,12 @@ std::optional<Case> lostKeyUp(Builder& b, const Settings& s) {
   d.drive(140000, dt);
   Case c = caseOf(Fault::LostKeyUp, {s.zemka, s.tovrik, false, d.events});
   c.faulty = c.clean;
-  // Clean: the KeyUp arrives as the 60 s run out.
+  // Clean: the KeyUp arrives once the key has been held through the frame
+  // that ends 60 s after its KeyDown.
   const std::vector<std::size_t> frames = frameIndices(c.clean);
   for (std::size_t f = 0; f < frames.size(); ++f) {
     const Event& e = c.clean.events[frames[f]];
-    if (frames[f] < downEvent || e.a - down < 60000) continue;
+    if (frames[f] < downEvent || e.a - down <= 60000) continue;
     c.clean.events.insert(c.clean.events.begin() + static_cast<long>(frames[f]),
                           Event{Kind::KeyUp, key});
     // The limit may fall on either side of the frame at 60 s, and a key that
