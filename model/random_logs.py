@@ -123,6 +123,10 @@ class Gen:
         self.restarted = False
         self.notches = self.r.choice([4, 5, 7, 8, 8, 8, 9, 10])
         self.held = {}
+        # The hostile host's and route's extra calls draw from a stream of
+        # their own, so that every other call of a seed stays as it was.
+        self.h = random.Random(seed * 7919 + 17)
+        self.follow = []  # (frames left, call): beacons beyond an overrun
         self.focus = self.r.choice(["pattern", "code", "restricted", "section",
                                     "section", "mixed", "mixed", "chaos"])
         # a chaos run has five times the events of the others
@@ -256,6 +260,9 @@ class Gen:
         self.time = wrap(self.time + dt)
         if r.random() < 0.001:
             self.time = r.choice([2147483000, -2147483000, 0])
+        if self.h.random() < 0.001:
+            # a clock that glitches far forward for good
+            self.time = wrap(self.time + self.h.choice([600000, 28800000, 2147483647]))
         self.speed = self.next_speed(phase, dt)
         self.loc += self.speed / 3.6 * dt / 1000.0
         sp = self.speed
@@ -296,6 +303,7 @@ class Gen:
             if self.held[key] <= 0:
                 del self.held[key]
                 self.emit("KeyUp", 2 if key == 14 and r.random() < 0.3 else key)
+        self.hostile_events()
         odd = self.extreme_rate / 3
         if self.chance(0.04):
             self.emit("SetBrake", r.choice([0, 0, 1, 3, 4, 5, 6, 7, self.notches,
@@ -335,8 +343,52 @@ class Gen:
         if self.chance(0.001):
             self.emit("Initialize", 0)
             self.restarted = True
+            if self.h.random() < 0.3:
+                self.before_first_frame()
         if self.chance(0.0005):
             self.emit("SetVehicleSpec", r.choice([0, -1, 1, 3, 12, 2147483647]), 0, 0, 0, 0)
+
+    def hostile_events(self):
+        """Calls a real host or route can make that once released or weakened
+        a brake: pattern beacons after an overrun, reversers neither -1 nor 1,
+        signals below aspect 0."""
+        h = self.h
+        self.follow = [(left - 1, call) for left, call in self.follow]
+        while self.follow and self.follow[0][0] <= 0:
+            self.emit(*self.follow.pop(0)[1])
+        if h.random() < 0.004 and self.speed > 5:
+            # a stop point just ahead that the train will run past, and the
+            # beacons beyond it: a line speed, a restriction, a release
+            self.emit("SetBeaconData", 3, 0, fmt(h.uniform(5, 150)), 0)
+            for _ in range(h.randrange(1, 3)):
+                t = h.choice([12, 6, 16, 18, 19, 20, 9, 3])
+                data = (h.choice([0, 100, 500]) * 1000 + h.choice([90, 160])
+                        if t in (6, 9, 12) else 0)
+                aspect = h.choice([9, 13, 25]) if t == 3 else 0
+                self.follow.append((h.randrange(20, 400),
+                                    ("SetBeaconData", t, aspect, fmt(h.uniform(0, 600)), data)))
+            self.follow.sort(key=lambda f: f[0])
+        if h.random() < 0.002:
+            self.emit("SetReverser", h.choice([0, 2, 5, 127, -2, 2147483647, -2147483648]))
+        if h.random() < 0.001:
+            self.emit("SetSignal", h.choice([-1, -9, -101, -2147483648]))
+
+    def before_first_frame(self):
+        """Pattern beacons between Initialize and the first Elapse, while the
+        pattern equipment is not yet ready."""
+        h = self.h
+        for _ in range(h.randrange(1, 4)):
+            t = h.choice([3, 4, 5, 6, 9, 3106])
+            aspect, dist, data = 0, 0.0, 0
+            if t in (3, 4, 5):
+                dist = h.choice([h.uniform(0, 99), h.uniform(100, 900)])
+                aspect = h.choice([0, 0, -1, 9])
+            elif t in (6, 9):
+                data = h.choice([100, 300, 600]) * 1000 + h.choice([0, 25, 45])
+            else:
+                data = (h.randrange(20, 400) | (h.randrange(20, 255) << 10) |
+                        (h.randrange(0, 12) << 18) | (h.choice([0, 0, 19, 200]) << 23))
+            self.emit("SetBeaconData", t, aspect, fmt(dist), data)
 
     def build(self, frames):
         r = self.r
@@ -355,6 +407,8 @@ class Gen:
         self.emit("Initialize", 0)
         self.restarted = True
         self.emit("SetReverser", 1)
+        if self.h.random() < 0.15:
+            self.before_first_frame()
         if self.focus in ("section", "mixed", "chaos"):
             self.section_setup()
             if r.random() < 0.6:
