@@ -426,8 +426,9 @@ std::optional<Case> clockGlitch(Builder& b, const Settings& s) {
   Case c = caseOf(Fault::ClockGlitch, {s.zemka, s.tovrik, false, std::move(b.events)});
   const std::vector<std::size_t> frames = frameIndices(c.clean);
   const std::size_t event = pickIndex(b, running);
-  const std::size_t k =
-      static_cast<std::size_t>(std::find(frames.begin(), frames.end(), event) - frames.begin());
+  // Not the first frame of all: a glitch is a step from a frame before.
+  const std::size_t k = std::max<std::size_t>(
+      1, static_cast<std::size_t>(std::find(frames.begin(), frames.end(), event) - frames.begin()));
   const std::int32_t step = c.clean.events[frames[k]].a - c.clean.events[frames[k - 1]].a;
   c.faulty = c.clean;
   if (b.chance(0.7)) {
