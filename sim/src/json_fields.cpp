@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "nearest_name.h"
+
 namespace cabguard::sim {
 namespace {
 
@@ -154,7 +156,11 @@ const Json* JsonObject::array(const std::string& key, bool required) {
 void JsonObject::finish() {
   if (value_ == nullptr) return;
   for (const auto& [key, unused] : value_->items()) {
-    if (known_.count(key) == 0) problem(key, "unknown key \"" + key + "\"");
+    if (known_.count(key) != 0) continue;
+    const std::string near =
+        host::nearestName(key, std::vector<std::string>(known_.begin(), known_.end()));
+    problem(key, "unknown key \"" + key + "\"" +
+                     (near.empty() ? std::string() : "; did you mean \"" + near + "\"?"));
   }
 }
 

@@ -11,6 +11,7 @@
 #include "beacon_codec.h"
 #include "common/protocol.h"
 #include "json_duplicates.h"
+#include "scenario_text.h"
 
 namespace cabguard::sim {
 namespace {
@@ -342,8 +343,12 @@ void readScenarioObject(const Json& root, Scenario& s, Problems& problems) {
 
 ScenarioRead parseScenario(const std::string& text, const std::filesystem::path& file) {
   ScenarioRead result;
-  // Refused before a document is built: no JSON, a number out of range, or
-  // nesting too deep to build.
+  // Refused before a document is built: not UTF-8, no JSON, a number out
+  // of range, or nesting too deep to build.
+  if (auto wrong = encodingProblem(text)) {
+    result.problems.push_back(std::move(*wrong));
+    return result;
+  }
   JsonScan scan = scanJson(text);
   if (scan.error) {
     result.problems.push_back(std::move(*scan.error));
@@ -354,6 +359,15 @@ ScenarioRead parseScenario(const std::string& text, const std::filesystem::path&
   Scenario s;
   s.file = file;
   readScenarioObject(root, s, result.problems);
+  // An unknown key, most often a typo, is named where the editor shows it,
+  // and first: the missing field it leaves is its consequence.
+  const auto unknown = [](const Problem& p) { return p.what.rfind("unknown key", 0) == 0; };
+  std::stable_partition(result.problems.begin(), result.problems.end(), unknown);
+  for (Problem& p : result.problems) {
+    if (!unknown(p)) continue;
+    const std::string place = keyPlace(text, p.where);
+    if (!place.empty()) p.where = place + ": " + p.where;
+  }
   if (result.problems.empty()) result.scenario = std::move(s);
   result.document = std::move(root);
   return result;

@@ -114,6 +114,58 @@ TEST(ScenarioErrors, ValidateRefusesTextThatCannotBeADocument) {
   }
 }
 
+// Notepad's "Unicode" (UTF-16) and "ANSI" (a legacy code page) are named as
+// such, and an unknown key by line and column with the nearest known one.
+TEST(ScenarioErrors, TextNotInUtf8AndUnknownKeysAreNamedForTheEditor) {
+  const std::string json = "{\"name\": \"x\"}";
+  std::string le = "\xff\xfe", be = "\xfe\xff", bare;
+  for (char c : json) {
+    le += std::string{c, '\0'};
+    be += std::string{'\0', c};
+    bare += std::string{c, '\0'};
+  }
+  const std::string utf16 = "the file is saved as UTF-16";
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"UTF-16 LE with its mark", le, ": " + utf16},
+      {"UTF-16 BE with its mark", be, ": " + utf16},
+      {"UTF-16 LE without a mark", bare, ": " + utf16},
+      {"Windows-1252", "{\n  \"name\": \"Gr\xfcn\"}",
+       ": line 2, column 14: byte 0xFC is not UTF-8"},
+      {"a key typo", test::scenarioText("", R"("signals": [{"postion": 500, "aspect": 0}])"),
+       ": line 3, column 24: /route/signals/0/postion: unknown key \"postion\"; did you mean "
+       "\"position\"?"},
+      {"a key far from any", test::scenarioText("", "", "", "", "\"zzzzzzzz\": 1, "),
+       ": line 1, column 2: /zzzzzzzz: unknown key \"zzzzzzzz\"\n"},
+  };
+  for (const Case& c : cases) {
+    test::ScratchDir dir;
+    const auto file = dir.write("s.json", c.text);
+    const auto run = test::cli({"run", file.string()});
+    EXPECT_EQ(run.status, 2) << c.what;
+    EXPECT_EQ(run.err.find(file.string() + c.says), 0U) << c.what << "\n" << run.err;
+    const auto validate = test::cli({"validate", file.string()});
+    EXPECT_EQ(validate.status, 3) << c.what;
+    EXPECT_NE(validate.out.find(file.string() + c.says), std::string::npos) << c.what << "\n"
+                                                                            << validate.out;
+  }
+  // Valid UTF-8 beyond ASCII is no problem, and counts as one column a letter.
+  test::ScratchDir dir;
+  const auto file = dir.write(
+      "s.json", test::scenarioText("", "", "", "", "\"name\": \"Łódź Ж\", \"nmae\": 1, "));
+  const auto run = test::cli({"run", file.string()});
+  EXPECT_EQ(
+      run.err.find(file.string() +
+                   ": line 1, column 20: /nmae: unknown key \"nmae\"; did you mean \"name\"?"),
+      0U)
+      << run.err;
+  EXPECT_EQ(run.err.find("UTF-8"), std::string::npos) << run.err;
+}
+
 TEST(ScenarioErrors, ValidateCountsEveryProblem) {
   test::ScratchDir dir;
   const auto file =
