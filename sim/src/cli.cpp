@@ -4,11 +4,13 @@
 #include <map>
 #include <sstream>
 
+#include "abandoned_folders.h"
 #include "beacon_codec.h"
 #include "cabguard_version.h"
 #include "commands.h"
 #include "nearest_name.h"
 #include "parallel.h"
+#include "platform.h"
 #include "plugin_library.h"
 
 namespace cabguard::sim {
@@ -142,11 +144,52 @@ std::string commandLineMistake(const CLI::App& app, int argc, const char* const*
 
 }  // namespace
 
+std::string introduction() {
+#if defined(_WIN32)
+  const char* program = "cabguard-sim.exe";
+  const char* vehicle = "C:\\path\\to\\vehicle";
+  const char* example = "examples\\pattern_stop\\pattern_stop.json";
+#else
+  const char* program = "cabguard-sim";
+  const char* vehicle = "path/to/vehicle";
+  const char* example = "examples/pattern_stop/pattern_stop.json";
+#endif
+  std::ostringstream text;
+  text << "cabguard-sim " << CABGUARD_VERSION_TEXT
+       << ": drives the train-protection plug-in along a scripted route, so that a\n"
+          "vehicle's settings and a route can be checked before the simulator runs them.\n"
+          "It is a command-line tool: open a command prompt in this folder and type one\n"
+          "of these to start with:\n\n"
+       << "  " << program << " settings --settings-dir " << vehicle
+       << "\n      the vehicle's settings files as the plug-in reads them, and their problems\n"
+       << "  " << program << " validate " << example
+       << "\n      check a scenario, and drive it through the plug-in\n"
+       << "  " << program << " run " << example
+       << "\n      run it: the drive's summary, and PASS or FAIL\n\n"
+       << program << " --help lists every command.\n";
+  return text.str();
+}
+
 std::filesystem::path defaultLibrary() {
   return std::filesystem::path(host::defaultPluginDirectory()) / host::pluginFileName();
 }
 
 int cliMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+  // Double-clicked in Explorer: the window would close before anyone read
+  // a complaint about a missing command.
+  if (argc <= 1 && platform::consoleIsOwn()) {
+    out << introduction() << "\nPress any key to close this window.\n";
+    out.flush();
+    platform::waitForKey();
+    return kExitOk;
+  }
+  // "/?" asks for help as it does of every Windows command.
+  std::vector<const char*> words(argv, argv + argc);
+  for (std::size_t i = 1; i < words.size(); ++i) {
+    if (std::string(words[i]) == "/?") words[i] = "--help";
+  }
+  argv = words.data();
+
   CLI::App app{"cabguard-sim: drives the train-protection plug-in along a scripted route"};
   app.require_subcommand(1);
   app.set_version_flag("--version", std::string("cabguard-sim ") + CABGUARD_VERSION_TEXT,
@@ -177,7 +220,8 @@ int cliMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
   auto* outOpt =
       runCmd->add_option("--output-dir", outputDir,
                          "write NAME.csv, NAME.svg and NAME.html there, NAME the scenario's");
-  runCmd->add_flag("--quiet,-q", run.quiet, "no progress bar and no summary");
+  runCmd->add_flag("--quiet,-q", run.quiet,
+                   "no progress bar and no summary: only PASS or the FAIL lines");
   runCmd->add_option("-j,--jobs", jobs, "scenarios run at once in a batch (default: every core)")
       ->check(CLI::Range(1u, 256u));
 
@@ -195,7 +239,8 @@ int cliMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
       sweepCmd
           ->add_option("--output-dir", outputDir, "write NAME-sweep.csv and NAME-sweep.svg there")
           ->required();
-  auto* sweepLib = sweepCmd->add_option("--library", library, "the libcabguard.so to load");
+  auto* sweepLib = sweepCmd->add_option(
+      "--library", library, "the plug-in library to load (default: the one beside cabguard-sim)");
   auto* sweepZemka = sweepCmd->add_option("--zemka", zemka, "ZEMKA.ini to lay beside the library");
   auto* sweepTovrik =
       sweepCmd->add_option("--tovrik", tovrik, "TOVRIK.ini to lay beside the library");
@@ -310,6 +355,11 @@ int cliMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     return kExitBadInput;
   }
 
+  // What runs killed before they could tidy up left behind.
+  std::error_code ec;
+  const std::filesystem::path temporaries = std::filesystem::temp_directory_path(ec);
+  if (!ec) removeAbandonedFolders(temporaries, "cabguard-sim");
+
   if (sweepCmd->parsed()) {
     sweep.run.scenario = sweepScenario;
     sweep.run.library = defaultLibrary();
@@ -339,7 +389,6 @@ int cliMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     if (reportOpt->count()) run.report = report;
     if (recordOpt->count()) run.record = record;
     if (outOpt->count()) run.outputDir = outputDir;
-    std::error_code ec;
     if (scenarios.size() == 1 && !std::filesystem::is_directory(scenarios.front(), ec)) {
       run.scenario = scenarios.front();
       return runCommand(run, out, err);

@@ -110,6 +110,10 @@ struct DriveReportOptions {
 
 int reportCommand(const DriveReportOptions& options, std::ostream& out, std::ostream& err);
 
+// What the tool is and the three commands to start with, for one who
+// double-clicked it.
+std::string introduction();
+
 // The whole command line; argv[0] is the program name.
 int cliMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
 

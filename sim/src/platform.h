@@ -11,6 +11,20 @@ namespace cabguard::sim::platform {
 
 bool stderrIsTerminal();
 
+// This process's id, and whether a process of that id still runs (true
+// when that cannot be told, so that nothing of a living run is touched).
+unsigned long currentProcessId();
+bool processRunning(unsigned long id);
+
+// A real folder (no link, no junction) that the user running this owns.
+bool ownFolder(const std::filesystem::path& folder);
+
+// Started by double-click: the console window is this program's own and
+// closes as it ends.
+bool consoleIsOwn();
+// Waits until a key is pressed at the console.
+void waitForKey();
+
 // The program of that name found in a folder of PATH (never the current
 // folder); empty when there is none. On Windows the name gets ".exe".
 std::filesystem::path findOnPath(const std::string& name);

@@ -1,5 +1,7 @@
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +17,28 @@ namespace fs = std::filesystem;
 bool stderrIsTerminal() {
   return isatty(STDERR_FILENO) != 0;
 }
+
+unsigned long currentProcessId() {
+  return static_cast<unsigned long>(getpid());
+}
+
+bool processRunning(unsigned long id) {
+  const auto pid = static_cast<pid_t>(id);
+  if (pid <= 0 || static_cast<unsigned long>(pid) != id) return true;
+  return kill(pid, 0) == 0 || errno != ESRCH;
+}
+
+bool ownFolder(const fs::path& folder) {
+  struct stat st {};
+  return lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid();
+}
+
+// A terminal has no window of the program's own to close.
+bool consoleIsOwn() {
+  return false;
+}
+
+void waitForKey() {}
 
 fs::path findOnPath(const std::string& name) {
   const char* path = std::getenv("PATH");

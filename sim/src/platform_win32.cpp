@@ -1,3 +1,4 @@
+#include <conio.h>
 #include <io.h>
 #include <windows.h>
 
@@ -28,6 +29,36 @@ std::wstring quoted(const std::wstring& word) {
 }
 
 }  // namespace
+
+unsigned long currentProcessId() {
+  return GetCurrentProcessId();
+}
+
+bool processRunning(unsigned long id) {
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id));
+  if (process == nullptr) return GetLastError() != ERROR_INVALID_PARAMETER;  // no such process
+  DWORD code = 0;
+  const bool running = !GetExitCodeProcess(process, &code) || code == STILL_ACTIVE;
+  CloseHandle(process);
+  return running;
+}
+
+bool ownFolder(const fs::path& folder) {
+  // The user's temporary folder is the user's own; a junction or a link in
+  // it is never followed.
+  const DWORD attributes = GetFileAttributesW(folder.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+         (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+}
+
+bool consoleIsOwn() {
+  DWORD processes[2];
+  return GetConsoleProcessList(processes, 2) == 1;
+}
+
+void waitForKey() {
+  _getch();
+}
 
 bool stderrIsTerminal() {
   return _isatty(_fileno(stderr)) != 0;

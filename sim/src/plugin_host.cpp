@@ -1,12 +1,13 @@
 #include "plugin_host.h"
 
+#include "abandoned_folders.h"
 #include "temporary.h"
 
 namespace cabguard::sim {
 
 std::unique_ptr<PluginFolder> createPluginFolder(const PluginSetup& setup, std::string& error) {
   return PluginFolder::create(
-      setup, error, "cabguard-sim-",
+      setup, error, ownFolderPrefix("cabguard-sim"),
       host::TemporaryTracking{createTemporaryFolder, trackTemporary, removeTemporary});
 }
 

@@ -303,7 +303,9 @@ int runScenarioWith(const Scenario& scenario, const RunOptions& options, std::os
     err << "cabguard-sim: warning: " << n << " settings " << (n == 1 ? "problem" : "problems")
         << ": " << settingsCommandFor(found) << " lists them\n";
   }
-  if (!options.quiet) printVerdict(out, report.verdict);
+  // Quiet or not, the verdict is said: a silent FAIL would leave only the
+  // exit status to tell why.
+  printVerdict(out, report.verdict);
   return report.verdict.pass() ? kExitOk : kExitFail;
 }
 

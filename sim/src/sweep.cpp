@@ -239,8 +239,8 @@ int sweepCommand(const SweepOptions& options, std::ostream& out, std::ostream& e
     err << "cabguard-sim: warning: the scenario has no signal and no stop_before, so no margin "
            "to plot\n";
   } else if (!gnuplotAvailable()) {
-    err << "cabguard-sim: warning: gnuplot is not installed, so no plot is drawn "
-           "(scripts/install-deps.sh installs it)\n";
+    err << "cabguard-sim: warning: gnuplot is not installed (none on the PATH), so no plot is "
+           "drawn\n";
   } else {
     svg = std::make_unique<OutputFile>(svgPath);
     fs::path work;

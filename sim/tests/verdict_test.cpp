@@ -79,10 +79,15 @@ TEST(Verdict, SeveralBrokenExpectationsGiveALineEach) {
   EXPECT_EQ(r.status, kExitFail);
   EXPECT_NE(r.out.find("FAIL: passed stop_before 1590.0 m by 2.5 m at "), std::string::npos);
   EXPECT_NE(r.out.find("FAIL: 1 intervention, expected none"), std::string::npos);
-  // The quiet run says it with its status alone.
+  // The quiet run drops the summary and keeps the verdict's lines.
   const auto quiet = test::cli({"run", file.string(), "--quiet"});
   EXPECT_EQ(quiet.status, kExitFail);
-  EXPECT_EQ(quiet.out, "");
+  std::string failLines;
+  for (std::size_t at = r.out.find("FAIL: "); at != std::string::npos;
+       at = r.out.find("FAIL: ", at + 1))
+    failLines += r.out.substr(at, r.out.find('\n', at) + 1 - at);
+  EXPECT_EQ(quiet.out, failLines);
+  EXPECT_NE(failLines.find("FAIL: 1 intervention, expected none\n"), std::string::npos);
 }
 
 TEST(Verdict, ExpectationsAreCheckedAsInput) {
