@@ -24,6 +24,7 @@ TEST(FrameClock, FrameTimeIsTheDifferenceOfTheHostsClock) {
   struct Case {
     const char* name;
     std::int32_t previous, now, frameTime;
+    bool initialize = true;
   };
   const Case cases[] = {
       {"first frame after Initialize: at most a second of the clock value", 0, 123456, 1000},
@@ -36,9 +37,12 @@ TEST(FrameClock, FrameTimeIsTheDifferenceOfTheHostsClock) {
       {"the host's clock wrapping", kMax, kMin, 1},
       {"a jump across the whole range is a step back", kMin, kMax, 0},
       {"a jump forward across half the range", kMin, -1, 1000},
+      {"a frame before any Initialize", 0, 16, 16, false},
   };
   for (const Case& c : cases) {
-    Rig rig;
+    RigOptions options;
+    options.initialize = c.initialize;
+    Rig rig(options);
     Boundary& b = rig.boundary();
     if (c.previous != 0) b.elapse(at(c.previous), rig.panel.data(), rig.sound.data());
     ASSERT_EQ(b.previousTimeMs, c.previous) << c.name;

@@ -271,6 +271,18 @@ TEST(Indicators, SectionBellWatchesTheCombinedStates) {
   c.combineSectionFlags();
   EXPECT_EQ(c.sectionEmergencyState, 0);
   EXPECT_EQ(c.soundRequest[kSectionBell], kSoundStart);
+  // Any one request lights the brake state, even with notch 7 not permitted.
+  c.sectionB7Ok = {false, false};
+  for (ChannelPair Controller::*request :
+       {&Controller::sectionB4Demand, &Controller::sectionB5Demand, &Controller::sectionB6Demand}) {
+    c.sectionB4Demand = c.sectionB5Demand = c.sectionB6Demand = {false, false};
+    (c.*request)[1] = true;
+    c.combineSectionFlags();
+    EXPECT_EQ(c.sectionBrakeLampState, 1);
+  }
+  c.sectionB6Demand = {false, false};
+  c.combineSectionFlags();
+  EXPECT_EQ(c.sectionBrakeLampState, 0);
 }
 
 TEST(Indicators, CodeDisplayRoundsUpToFiveWhenTheVehicleShowsFiveKmhSteps) {

@@ -230,9 +230,21 @@ TEST_F(FileSourceTest, ReadsUtf16Files) {
     utf16be.push_back(ch);
   }
   dir.write("be.ini", utf16be);
+  // An odd byte count: the lone last byte is no character.
+  dir.write("odd.ini", utf16le.substr(0, 18) + "5");
+  EXPECT_EQ(text("K", 16, "odd.ini"), "7");
   EXPECT_EQ(text("K", 16, "le.ini"), "7.5");
   EXPECT_EQ(text("L", 16, "le.ini"), "?");
   EXPECT_EQ(text("K", 16, "be.ini"), "8");
+}
+
+TEST_F(FileSourceTest, ReadsToTheLastByteWhateverTheFilesSize) {
+  // The file is read in chunks of 16 KiB: sizes around their bounds.
+  for (const std::size_t size : {16383U, 16384U, 16385U, 16386U, 32769U}) {
+    const std::string tail = "\nK=12";
+    dir.write("a.ini", "[S]\n" + std::string(size - 4 - tail.size(), 'x') + tail);
+    EXPECT_EQ(text("K", 8), "12") << size;
+  }
 }
 
 TEST_F(FileSourceTest, ReadsAtMostFourMebibytes) {

@@ -32,6 +32,7 @@ TEST(TrackLists, SegmentsAdvanceAndTheOvershootIsDropped) {
       {{5.0, 100.0}, 8.0, {100.0}},
       {{50.0, 100.0}, 8.0, {42.0, 100.0}},
       {{5.0}, -3.0, {8.0}},  // running backwards
+      {{5.0, 100.0}, 5.0, {0.0, 100.0}},  // used up to exactly 0: still current
   };
   for (const Case& k : cases) {
     Rig rig;
@@ -214,6 +215,23 @@ TEST(TrackListsCycle, SectionsFrameAfterFrameAsIfMovedAndOrderedAfresh) {
         ASSERT_FALSE(c.sectionOrder.farNaN) << "round " << round << " frame " << frame;
       }
     }
+  }
+}
+
+TEST(TrackListsCycle, AFarSectionComingUnderTheHorizonIsSortedIn) {
+  // The far sections stand in any order; the nearer one (9200 m) comes
+  // under 9000 m in the fourth frame and must then go before the other.
+  Rig rig;
+  Controller& c = rig.c();
+  c.sectionDataValid = {true, true};
+  Sections expected = {{100.0, 50.0}, {9500.0, 10.0}, {9200.0, 10.0}};
+  c.sections = expected;
+  for (int frame = 0; frame < 6; ++frame) {
+    c.frameDistance = 60.0;
+    c.keepTrackListsInOrder(c.advanceTrackLists());
+    expected = movedAndOrdered(expected, 60.0);
+    Sections shown(c.sections.begin(), c.sections.end());
+    ASSERT_TRUE(sameOrder(shown, expected)) << "frame " << frame;
   }
 }
 
@@ -432,6 +450,10 @@ TEST(TrackListsCycle, CrossingMarkersAppendedBetweenFramesAndAfterAReset) {
   c.crossingDistances = {600.0};
   c.updateDistanceDisplays();
   EXPECT_EQ(c.crossingMarkers, (Five{30, 0, 0, 0, 0}));
+  // A marker at exactly 0 m is not yet passed.
+  c.crossingDistances.insert(c.crossingDistances.end(), {0.0, -0.0});
+  c.updateDistanceDisplays();
+  EXPECT_EQ(c.crossingDistances, (Lists{600.0, 0.0, -0.0}));
 }
 
 }  // namespace
