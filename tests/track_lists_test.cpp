@@ -31,7 +31,7 @@ TEST(TrackLists, SegmentsAdvanceAndTheOvershootIsDropped) {
       {{5.0}, 8.0, {0.0}},
       {{5.0, 100.0}, 8.0, {100.0}},
       {{50.0, 100.0}, 8.0, {42.0, 100.0}},
-      {{5.0}, -3.0, {8.0}},  // running backwards
+      {{5.0}, -3.0, {8.0}},               // running backwards
       {{5.0, 100.0}, 5.0, {0.0, 100.0}},  // used up to exactly 0: still current
   };
   for (const Case& k : cases) {
