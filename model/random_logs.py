@@ -88,6 +88,35 @@ SETTINGS = {
     },
 }
 
+
+
+def sized(size):
+    """Settings of exactly size bytes whose last key ends the file: the
+    reader's chunks must not lose the last byte."""
+    head = "[SetSpec]\nMaxSpd=100\nRTimeB4=4\n"
+    tail = "[Disp]\nZM_Crss_num=40\nZM_Sec_num=12"
+    pad = size - len(head) - len(tail)
+    lines = []
+    while pad > 64:
+        lines.append(";" + "x" * 62 + "\n")
+        pad -= 64
+    lines.append(";" + "x" * (pad - 2) + "\n")
+    text = head + "".join(lines) + tail
+    assert len(text) == size
+    return text
+
+
+# Reaction times out of their usual order (notch 4 slower than 5, 6 and 7, or
+# the other way round), and files around the reader's chunk size.
+SETTINGS.update({
+    "unordered": {"ZEMKA.ini": "[SetSpec]\nRTimeB4=5\nRTimeB5=0\nRTimeB6=0\nRTimeB7=3\n"},
+    "unordered2": {"ZEMKA.ini": "[SetSpec]\nRTimeB4=0.5\nRTimeB5=4\nRTimeB6=1\nRTimeB7=2.5\n"
+                                "RTimeEB=0\n"},
+    "sized_16383": {"ZEMKA.ini": sized(16383)},
+    "sized_16385": {"ZEMKA.ini": sized(16385)},
+    "sized_32768": {"ZEMKA.ini": sized(32768)},
+})
+
 SIGNAL_ASPECTS = [9, 10, 13, 15, 19, 21, 23, 25, 28, 30, 32, 34]
 OTHER_ASPECTS = [0, 1, 2, 8, 11, 12, 14, 100, -9, 35]
 SEGMENT_ASPECTS = [101, 102, 103, 104, 105, 107, 110, 200, 203, 199]
@@ -133,7 +162,8 @@ class Gen:
         self.busy = 5 if self.focus == "chaos" else 1
         self.settings = self.r.choice(
             ["default", "default", "tuned", "odd", "edge", "wide", "texts", "negative",
-             "unsafe", "unsafe2", "unsafe3", "inside", "words"])
+             "unsafe", "unsafe2", "unsafe3", "inside", "words", "unordered", "unordered2",
+             self.r.choice(["sized_16383", "sized_16385", "sized_32768"])])
 
     def emit(self, *parts):
         self.lines.append(" ".join(str(p) for p in parts))
@@ -182,7 +212,7 @@ class Gen:
                       5008, 5100, 5100, 5101, 5101, 5102, 5102, 5102, 5110, 5009])
         aspect, dist, data = 0, 0.0, 0
         if t == 5002:
-            dist = r.uniform(0, 1500)
+            dist = r.uniform(0, 1500) if r.random() < 0.8 else r.choice([0.0, 10.0 * r.randrange(150)])
         elif t == 5006:
             aspect = r.choice([0, 0, 2, -1])
             data = r.choice([0, 25, 45, 60, -3])
@@ -195,11 +225,11 @@ class Gen:
             if r.random() < 0.05:
                 data = -11
         elif t == 5008:
-            data = r.choice([-50, 100, 250, 600, 999, 1000, 1001, 3000])
+            data = r.choice([-50, 0, 100, 250, 600, 999, 1000, 1001, 3000])
         elif t == 5100:
             data = r.choice([200, 500, 800, 1500, 3000, -100])
         elif t in (5101, 5102):
-            dist = r.uniform(50, 2500)
+            dist = r.uniform(50, 2500) if r.random() < 0.7 else 10.0 * r.randrange(5, 250)
             data = r.choice([0, 1, 1])
         elif t == 5110:
             data = r.choice([0, 0, 20, 40, -5])
@@ -241,6 +271,8 @@ class Gen:
             s = max(s, -12.0)
         elif phase == "creep":
             s = r.choice([0.0, 0.5, 0.89, 0.9, 2.9, 3.0, -0.5, -4.0, -5.0, -5.5])
+        elif phase == "whole":
+            s = 36.0
         elif phase == "edge":
             s = r.choice([25.0, 25.01, 64.9, 65.0, 15.0, 45.0, 110.0, 0.0])
         else:  # cruise
@@ -250,6 +282,10 @@ class Gen:
     def frame(self, phase):
         r = self.r
         dt = r.choice([16, 20, 33, 50, 100, 100, 100, 200, 250, 500])
+        if phase == "whole":
+            # whole metres per frame: 10 m at 36 km/h in 1000 ms frames, so
+            # distances in whole tens of metres come to exactly 0
+            dt = 1000
         u = r.random()
         if u < 0.005:
             dt = 0
@@ -418,8 +454,8 @@ class Gen:
                 self.held[7] = 3
         if self.focus in ("code", "mixed") and r.random() < 0.7:
             self.emit("SetSignal", r.choice(SIGNAL_ASPECTS))
-        phases = ["accel", "cruise", "brake", "stop", "back", "creep", "edge"]
-        weights = [5, 4, 4, 2, 1, 1, 1]
+        phases = ["accel", "cruise", "brake", "stop", "back", "creep", "edge", "whole"]
+        weights = [5, 4, 4, 2, 1, 1, 1, 1]
         n = 0
         while n < frames:
             phase = r.choices(phases, weights)[0]
