@@ -200,7 +200,7 @@ class Worker:
 
     def run(self, site, model_args):
         path = os.path.join(self.tree, site[0])
-        with open(os.path.join(ROOT, site[0])) as f:
+        with open(path) as f:
             original = f.read()
         lines = original.split("\n")
         apply(lines, site)
