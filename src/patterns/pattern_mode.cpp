@@ -16,33 +16,6 @@ constexpr double kReleaseBelowCurve = 10.0;
 // The slot of the signal's stop point.
 constexpr int kStopSlot = 0;
 
-// +0 kept in a register for the whole update, where the doubles are on the
-// SSE unit: the compiler would otherwise form it anew for every slot's tests.
-inline double zeroInRegister() {
-  double zero = 0.0;
-#if defined(__SSE2_MATH__)
-  asm("" : "+x"(zero));
-#endif
-  return zero;
-}
-
-// clipDistance(x), given zero = +0, in one instruction where the doubles are
-// on the SSE unit (the compiler forms it with a compare, a mask and an AND,
-// or a branch): MAXSD x, zero gives x when x > 0 and its second operand, +0,
-// otherwise, NaN and -0 included. It compares under the same controls as the
-// compare (denormals-are-zero included), signals on the same operands, and
-// returns x unchanged when it picks it, so the figures are the same to the
-// bit.
-inline double clipAhead(double x, double zero) {
-#if defined(__SSE2_MATH__)
-  asm("maxsd %1, %0" : "+x"(x) : "x"(zero));
-  return x;
-#else
-  (void)zero;
-  return clipDistance(x);
-#endif
-}
-
 }  // namespace
 
 void Controller::updatePattern(int ch) {
@@ -99,20 +72,19 @@ void updatePatternOf(Controller& c, double metresPerSecond, double d) {
   bool warned = false;
   bool passedStop = false;
   double releaseSpeed = c.patternReleaseSpeed[ch];
-  const double zero = zeroInRegister();
 
 #pragma GCC unroll 8
   for (int s = 0; s < kSlots; ++s) {
     double& distance = c.slotDistance[ch][s];
     distance -= d;
-    if (s != kLineSpeedSlot && c.slotLength[ch][s] < zero) continue;
+    if (s != kLineSpeedSlot && c.slotLength[ch][s] < 0.0) continue;
 
     double brake = 0.0;
     double warning = 0.0;
-    if (distance < zero) {
+    if (distance < 0.0) {
       // Running along the restriction: held at its target speed.
       c.slotLength[ch][s] -= d;
-      if (s == kStopSlot) passedStop = c.slotTargetSpeed[ch][s] <= zero;
+      if (s == kStopSlot) passedStop = c.slotTargetSpeed[ch][s] <= 0.0;
       brake = c.slotTargetSpeed[ch][s];
       warning = c.slotTargetSpeed[ch][s] - kWarningBelowTarget;
     } else {
@@ -126,8 +98,8 @@ void updatePatternOf(Controller& c, double metresPerSecond, double d) {
         warning = f.allowed;
       } else {
         const double ahead = distance - reaction;
-        brake = brakingCurveFromShare(f.targetShare, f.e, clipAhead(ahead, zero));
-        warning = brakingCurveFromShare(f.targetShare, f.e, clipAhead(ahead - kWarningLead, zero));
+        brake = brakingCurveFromShare(f.targetShare, f.e, clipDistance(ahead));
+        warning = brakingCurveFromShare(f.targetShare, f.e, clipDistance(ahead - kWarningLead));
       }
     }
     c.slotBrakeCurve[ch][s] = brake;
@@ -172,7 +144,7 @@ void updatePatternOf(Controller& c, double metresPerSecond, double d) {
   // stands, whatever beacon comes next; only the releases above end it
   // sooner.
   c.stopOverrunHeld[ch] =
-      !c.patternServiceOk[ch] && v > zero && (passedStop || c.stopOverrunHeld[ch]);
+      !c.patternServiceOk[ch] && v > 0.0 && (passedStop || c.stopOverrunHeld[ch]);
 }
 
 }  // namespace
