@@ -1,8 +1,6 @@
 // Inputs, and the combination of both channels into the brake permits: a
 // demand of the active mode counts when either channel raises it, and only
 // while that mode's equipment is switched in.
-#include <cstdint>
-#include <cstring>
 
 #include "controller/bells.h"
 #include "controller/controller.h"
@@ -11,20 +9,11 @@ namespace cabguard {
 
 namespace {
 
-// A channel pair's two flags in one load: a bool is held as 0 or 1, so both
-// are set exactly when the two bytes read 0x0101, and either is set exactly
-// when they are not both 0.
-std::uint16_t bothFlags(const ChannelPair& flags) {
-  static_assert(sizeof(ChannelPair) == 2);
-  std::uint16_t bytes = 0;
-  std::memcpy(&bytes, flags.data(), sizeof bytes);
-  return bytes;
-}
 bool bothChannels(const ChannelPair& flags) {
-  return bothFlags(flags) == 0x0101;
+  return flags[0] && flags[1];
 }
 bool eitherChannel(const ChannelPair& flags) {
-  return bothFlags(flags) != 0;
+  return flags[0] || flags[1];
 }
 
 }  // namespace
