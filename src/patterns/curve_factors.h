@@ -10,15 +10,13 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 #include "common/fp_control.h"
 
 namespace cabguard {
 
 // One slot's factors and the slot's gradient and target (km/h) they came from,
-// bit for bit. `stale` is 0 once they are formed; a word rather than a flag,
-// so that the test for taking them over is one OR of three differences.
+// bit for bit; `formed` once they are.
 //
 // A slot whose factor cannot form a curve (a gradient that leaves no
 // deceleration, or one that is not finite, or a curve that overflows) is
@@ -27,7 +25,7 @@ namespace cabguard {
 struct SlotCurveFactors {
   std::uint64_t gradient = 0;
   std::uint64_t target = 0;
-  std::uint64_t stale = 1;
+  bool formed = false;
   double e = 0.0;
   double targetShare = 0.0;
   double allowed = 0.0;
@@ -36,9 +34,10 @@ struct SlotCurveFactors {
 
 // One channel's factors, and what all of them were formed under: the
 // deceleration setting and the floating-point controls (rounding, flushing and
-// exception masks), bit for bit. `stale` as for a slot.
+// exception masks), bit for bit. `formed` as for a slot; never where the
+// controls cannot be read.
 struct PatternCurveFactors {
-  std::uint64_t stale = 1;
+  bool formed = false;
   std::uint64_t deceleration = 0;
   std::uint32_t fpControl = 0;
   std::array<SlotCurveFactors, 8> slots{};
@@ -49,8 +48,8 @@ struct PatternCurveFactors {
 inline void keepCurveFactorsFor(PatternCurveFactors& factors, double deceleration) {
   const std::uint32_t control = fpControl();
   const std::uint64_t a = std::bit_cast<std::uint64_t>(deceleration);
-  if ((factors.stale | (factors.deceleration ^ a) | (factors.fpControl ^ control)) == 0) return;
-  factors = PatternCurveFactors{kFpControlKnown ? 0U : 1U, a, control, {}};
+  if (factors.formed && factors.deceleration == a && factors.fpControl == control) return;
+  factors = PatternCurveFactors{kFpControlKnown, a, control, {}};
 }
 
 // Forms a slot's factors anew for a curve margin above the slot's target:
@@ -58,25 +57,17 @@ inline void keepCurveFactorsFor(PatternCurveFactors& factors, double deceleratio
 // that order, and keeps them with their inputs. A factor of 0 or below, or
 // one or a share that is not finite, would give a curve that is no number
 // or that never brakes: such a slot is held at its target instead, which is
-// never above what any usable factor would give. It runs only after a beacon,
-// a setting or the controls changed, so it stays out of line; and GCC must
-// not clone it to take the slot's figures by value, or the usual frame would
-// load them as doubles where it needs only their bits.
-#if defined(__clang__)
-[[gnu::noinline]]
-#else
-[[gnu::noinline, gnu::noclone]]
-#endif
-inline void
-formSlotCurveFactors(const PatternCurveFactors& factors, SlotCurveFactors& f, double deceleration,
-                     const double& gradient, const double& targetSpeed, double margin) {
+// never above what any usable factor would give.
+inline void formSlotCurveFactors(const PatternCurveFactors& factors, SlotCurveFactors& f,
+                                 double deceleration, const double& gradient,
+                                 const double& targetSpeed, double margin) {
   const double e = (deceleration - gradient / 30.0) * 7.2;
   const double target = targetSpeed + margin;
   const double share = target * target / e;
   const bool usable = e > 0.0 && std::isfinite(e) && std::isfinite(share);
   f = SlotCurveFactors{std::bit_cast<std::uint64_t>(gradient),
                        std::bit_cast<std::uint64_t>(targetSpeed),
-                       factors.stale,
+                       factors.formed,
                        e,
                        share,
                        target,
@@ -89,11 +80,8 @@ inline const SlotCurveFactors& slotCurveFactors(PatternCurveFactors& factors, in
                                                 double deceleration, const double& gradient,
                                                 const double& targetSpeed, double margin) {
   SlotCurveFactors& f = factors.slots[static_cast<std::size_t>(slot)];
-  std::uint64_t g;
-  std::uint64_t t;
-  std::memcpy(&g, &gradient, sizeof g);
-  std::memcpy(&t, &targetSpeed, sizeof t);
-  if (((f.gradient ^ g) | (f.target ^ t) | f.stale) != 0) {
+  if (!f.formed || f.gradient != std::bit_cast<std::uint64_t>(gradient) ||
+      f.target != std::bit_cast<std::uint64_t>(targetSpeed)) {
     formSlotCurveFactors(factors, f, deceleration, gradient, targetSpeed, margin);
   }
   return f;
