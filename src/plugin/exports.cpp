@@ -2,8 +2,6 @@
 // and forwards to the one Boundary instance.
 #include "plugin/exports.h"
 
-#include <atomic>
-
 #include "plugin/boundary.h"
 #include "plugin/export_lock.h"
 #include "plugin/platform.h"
@@ -11,20 +9,11 @@
 namespace cabguard {
 namespace {
 
-// The one instance, once constructed (at library load, before the platform's
-// load notification). Every export reads this pointer inline; constructing
-// is a call of its own, so that the frame's path keeps no registers for it.
-constinit std::atomic<Boundary*> constructedBoundary{nullptr};
-
-[[gnu::cold, gnu::noinline]] Boundary& constructBoundary() {
+// The one instance, constructed on first use (at library load, before the
+// platform's load notification).
+Boundary& boundaryInstance() {
   static Boundary boundary;
-  constructedBoundary.store(&boundary, std::memory_order_release);
   return boundary;
-}
-
-inline Boundary& boundaryInstance() {
-  Boundary* const boundary = constructedBoundary.load(std::memory_order_acquire);
-  return boundary != nullptr ? *boundary : constructBoundary();
 }
 
 }  // namespace
