@@ -9,18 +9,15 @@
 
 namespace cabguard {
 
-// Adding and removing are out of line: the section update needs them only
-// when the lists change, and inlined they would cost its every-frame path
-// registers.
-[[gnu::noinline]] inline void appendSectionEntry(Controller& controller, int ch, double target,
-                                                 double distance, double length, double margin) {
+inline void appendSectionEntry(Controller& controller, int ch, double target, double distance,
+                               double length, double margin) {
   controller.entryTargetSpeed[ch].push_back(target);
   controller.entryDistance[ch].push_back(distance);
   controller.entryLength[ch].push_back(length);
   controller.entryMargin[ch].push_back(margin);
 }
 
-[[gnu::noinline]] inline void eraseSectionEntry(Controller& controller, int ch, std::size_t i) {
+inline void eraseSectionEntry(Controller& controller, int ch, std::size_t i) {
   const auto at = static_cast<std::ptrdiff_t>(i);
   controller.entryTargetSpeed[ch].erase(controller.entryTargetSpeed[ch].begin() + at);
   controller.entryDistance[ch].erase(controller.entryDistance[ch].begin() + at);
