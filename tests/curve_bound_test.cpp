@@ -5,6 +5,7 @@
 // the warning curve.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cfenv>
 #include <cmath>
 #include <cstdint>
@@ -62,6 +63,21 @@ double anyValue(std::mt19937_64& rng) {
 // A value of ordinary size: speeds, factors and distances as routes give them.
 double ordinary(std::mt19937_64& rng, double lo, double hi) {
   return std::uniform_real_distribution<double>(lo, hi)(rng);
+}
+
+// The pattern curves clip the distance ahead: anything not above 0 (NaN and
+// -0 included) counts as +0, and a positive distance is taken unchanged.
+TEST(CurveBound, ClipDistanceGivesPlusZeroUnlessPositive) {
+  const struct {
+    double x;
+    double clipped;
+  } cases[] = {{kNaN, 0.0},    {-kNaN, 0.0}, {-0.0, 0.0}, {0.0, 0.0},
+               {-1e-300, 0.0}, {-kInf, 0.0}, {2.5, 2.5},  {kInf, kInf}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(clipDistance(c.x)),
+              std::bit_cast<std::uint64_t>(c.clipped))
+        << c.x;
+  }
 }
 
 TEST(CurveBound, NoCurveBeyondTheBoundUndercutsTheLowest) {
