@@ -35,7 +35,7 @@ LOCAL_MD_LINK = re.compile(r'href="([^":/#]+)\.md(#[^"]*)?"')
 
 
 def convert(text):
-    body = markdown.markdown(text, extensions=["tables", "fenced_code"], output_format="html")
+    body = markdown.markdown(text, extensions=["tables", "fenced_code", "toc"], output_format="html")
     body = LOCAL_MD_LINK.sub(lambda m: 'href="%s.html%s"' % (m.group(1), m.group(2) or ""), body)
     heading = re.search(r"^#\s+(.+)$", text, re.MULTILINE)
     title = heading.group(1).strip() if heading else "cabguard"

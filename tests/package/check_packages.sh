@@ -7,6 +7,9 @@
 # - every file is in SHA256SUMS and matches it;
 # - the zip's DLL is stripped and passes the ABI and dependency checks, and
 #   its tools need only system DLLs;
+# - README.txt lists every file of each package, and every page of their
+#   docs/, opened from the unpacked folder in headless Chromium, shows its
+#   images and links only to files the package holds;
 # - ZEMKA.ini and TOVRIK.ini, read by both builds, give exactly the defaults;
 # - cabguard-sim.exe from the zip runs every bundled example under Wine with
 #   the DLL beside it and prints the Linux build's summary; a call log it
@@ -68,6 +71,21 @@ for pkg in "$w" "$l"; do
   done
 done
 echo "ok   checksums and contents"
+
+# README.txt names every file and folder of the release it is in, and every
+# page of the release's docs works from the unpacked folder in a browser.
+for pkg in "$w" "$l"; do
+  name="$(basename "$pkg")"
+  named="$(sed -n '/^What is in this folder/,/^Start with/p' "$pkg/README.txt" | tr -s ' ,()\t' '\n')"
+  for entry in "$pkg"/*; do
+    e="$(basename "$entry")"
+    [[ -d "$entry" ]] && e="$e/"
+    grep -qxF -- "$e" <<<"$named" || fail "$name: README.txt does not list $e"
+  done
+  node "$root/tests/package/docs_pages.mjs" "$pkg" "$root/sim/report/node_modules" ||
+    fail "$name: a page of docs/ has a missing image or a broken link"
+done
+((failed > 0)) || echo "ok   README.txt lists every file; every page of docs/ shows its images and links within the release"
 
 # The zip's DLL and recorder.
 for dll in cabguard.dll cabguard-rec.dll; do
