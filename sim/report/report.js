@@ -298,7 +298,12 @@
   const grid = { stroke: '#edf0f4', width: 1 };
   const axisX = () => ({ stroke: '#5d6878', grid, ticks: { stroke: '#d5dbe3' }, size: 34 });
   const axisY = (label, extra) => Object.assign({ stroke: '#5d6878', grid, ticks: { stroke: '#d5dbe3' }, size: AXIS, label, labelSize: 18 }, extra || {});
-  const topSpeed = Math.max(20, top * 1.12);
+  // The speed axis holds every line drawn on it: the train's speed, the
+  // limit the panel shows and the permitted speed.
+  let axisTop = top;
+  for (const f of changeFrames([S.p254, S.p72, S.p74])) axisTop = Math.max(axisTop, shownLimit(f) ?? 0);
+  for (const [, , speed] of D.permitted) axisTop = Math.max(axisTop, speed);
+  const topSpeed = Math.max(20, axisTop * 1.12);
   let cursorLock = false;
   let scaleLock = false;
   const charts = [];
@@ -1158,6 +1163,9 @@
     pageX(x) {
       const r = speedChart.over.getBoundingClientRect();
       return r.left + speedChart.valToPos(x, 'x');
+    },
+    speedAxis() {
+      return { min: speedChart.scales.y.min, max: speedChart.scales.y.max };
     },
     plotBox() {
       const r = speedChart.over.getBoundingClientRect();

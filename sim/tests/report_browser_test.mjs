@@ -149,6 +149,11 @@ try {
   const { page, errors, fetched } = await open(context.pages()[0] || (await context.newPage()), report);
 
   const drawn = await drawnOn(page);
+  // Every speed the panel shows as the limit lies within the speed axis.
+  const axis = await page.evaluate(() => window.cabguardReport.speedAxis());
+  const shownLimits = trace.filter((r) => r.mode === '3' && r.section_speed_kmh !== '').map((r) => Number(r.section_speed_kmh));
+  check(shownLimits.length > 0, 'the example shows a section speed', shownLimits.length);
+  check(Math.max(...shownLimits) <= axis.max, 'the shown limit lies within the speed axis', [Math.max(...shownLimits), axis]);
   for (const k of ['speed', 'notch', 'mode', 'timeline']) check(drawn[k] > 1000, k + ' chart drawn', drawn[k]);
   check(drawn.lamps >= 20 && drawn.sounds === 9, 'panel lamps and sounds drawn', drawn);
   check(drawn.title.length > 0, 'title shown', drawn.title);
