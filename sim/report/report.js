@@ -73,6 +73,9 @@
   }
 
   const T = deltaColumn(D.time);
+  // The pattern braking curve the plug-in held in each frame (negative where
+  // it held none): where the train's speed reaches it, the protection brakes.
+  const BC = D.brakingCurve ? deltaColumn(D.brakingCurve) : null;
   const P = deltaColumn(D.position);
   const V = deltaColumn(D.speed);
   const S = {};
@@ -299,10 +302,11 @@
   const axisX = () => ({ stroke: '#5d6878', grid, ticks: { stroke: '#d5dbe3' }, size: 34 });
   const axisY = (label, extra) => Object.assign({ stroke: '#5d6878', grid, ticks: { stroke: '#d5dbe3' }, size: AXIS, label, labelSize: 18 }, extra || {});
   // The speed axis holds every line drawn on it: the train's speed, the
-  // limit the panel shows and the permitted speed.
+  // limit the panel shows, the permitted speed and the braking curve.
   let axisTop = top;
   for (const f of changeFrames([S.p254, S.p72, S.p74])) axisTop = Math.max(axisTop, shownLimit(f) ?? 0);
   for (const [, , speed] of D.permitted) axisTop = Math.max(axisTop, speed);
+  for (let i = 0; BC && i < N; i++) axisTop = Math.max(axisTop, BC[i]);
   const topSpeed = Math.max(20, axisTop * 1.12);
   let cursorLock = false;
   let scaleLock = false;
@@ -465,8 +469,40 @@
     ctx.setLineDash([]);
     ctx.restore();
   }
+  let curvePoints = 0;
+  function drawBrakingCurve(u) {
+    curvePoints = 0;
+    if (!BC || N === 0) return;
+    const ctx = u.ctx;
+    const a = X();
+    const { min, max } = u.scales.x;
+    const first = frameAt(min);
+    const last = frameAt(max);
+    // About two frames per pixel column are enough for a line.
+    const step = Math.max(1, Math.floor((last - first) / (2 * u.bbox.width)));
+    clip(u, ctx);
+    ctx.strokeStyle = '#8e24aa';
+    ctx.lineWidth = 1.5 * dpr();
+    ctx.beginPath();
+    let pen = false;
+    for (let i = first; i <= last; i += step) {
+      if (!(BC[i] >= 0)) {
+        pen = false;
+        continue;
+      }
+      const x = px(u, a[i]);
+      const y = py(u, BC[i]);
+      if (pen) ctx.lineTo(x, y);
+      else ctx.moveTo(x, y);
+      pen = true;
+      curvePoints++;
+    }
+    ctx.stroke();
+    ctx.restore();
+  }
   function drawLimit(u) {
     drawPermitted(u);
+    drawBrakingCurve(u);
     const ctx = u.ctx;
     const a = X();
     clip(u, ctx);
@@ -1164,6 +1200,10 @@
       const r = speedChart.over.getBoundingClientRect();
       return r.left + speedChart.valToPos(x, 'x');
     },
+    // How many points of the braking curve the last drawing of the speed
+    // chart drew.
+    get curvePoints() { return curvePoints; },
+    curveAt(f) { return BC ? BC[f] : null; },
     speedAxis() {
       return { min: speedChart.scales.y.min, max: speedChart.scales.y.max };
     },

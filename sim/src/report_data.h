@@ -112,6 +112,10 @@ struct ReportData {
   std::vector<ReportRouteCall> routeCalls;
   std::vector<ReportIntervention> interventions;
   ReportFrames frames;
+  // The pattern braking curve in each frame, km/h, as the plug-in's own core
+  // holds it; negative where there is none. Empty: not known (a recorded
+  // drive).
+  std::vector<float> brakingCurve;
 };
 
 // Collects the frames and route calls of a run into a report.

@@ -287,6 +287,11 @@ void appendFrames(std::string& out, const ReportData& r) {
   appendKey(out, "speed");
   appendDeltaColumn(out, f.speed, kSpeedScale);
   out += ',';
+  if (!r.brakingCurve.empty()) {
+    appendKey(out, "brakingCurve");
+    appendDeltaColumn(out, r.brakingCurve, kSpeedScale);
+    out += ',';
+  }
   appendKey(out, "steps");
   out += '{';
   const std::pair<const char*, const StepColumn*> handles[] = {{"driverBrake", &f.driverBrake},

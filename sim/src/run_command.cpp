@@ -2,11 +2,13 @@
 #include <algorithm>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <streambuf>
 #include <system_error>
 
+#include "braking_curve.h"
 #include "commands.h"
 #include "inline_settings.h"
 #include "output_file.h"
@@ -229,7 +231,11 @@ int runScenarioWith(const Scenario& scenario, const RunOptions& options, std::os
     recorder->comment("cabguard-sim " + scenario.name + " (" + options.scenario.string() + ")");
   }
 
-  HostCalls calls(plugin->exports(), recorder.get());
+  // The report draws the braking curve the plug-in holds, read from a copy of
+  // its core that gets the same calls.
+  std::unique_ptr<BrakingCurveMirror> curve;
+  if (reportFile) curve = std::make_unique<BrakingCurveMirror>(plugin->path());
+  HostCalls calls(plugin->exports(), recorder.get(), curve.get());
   ProgressBar bar(!options.quiet);
   const RunResult result =
       runScenario(scenario, calls, observers, [&](double f) { bar.update(f); });
@@ -269,6 +275,16 @@ int runScenarioWith(const Scenario& scenario, const RunOptions& options, std::os
     describeRun(page, scenario, options.scenario.string(), setup, summary);
     page.passed = report.verdict.pass();
     page.verdict = report.verdict.failures;
+    page.brakingCurve = curve->curve();
+    page.brakingCurve.resize(page.frames.size(), std::numeric_limits<float>::quiet_NaN());
+    for (float& v : page.brakingCurve)
+      if (!(v >= 0.0F)) v = -1.0F;
+    if (curve->disagreedAt() >= 0) {
+      page.remarks.push_back("the braking curve is not drawn from frame " +
+                             std::to_string(curve->disagreedAt()) +
+                             " on: the plug-in's core in the tool returned other notches than the "
+                             "loaded plug-in there");
+    }
     const std::string html = reportHtml(page);
     if (std::fwrite(html.data(), 1, html.size(), reportFile->file()) != html.size() ||
         !reportFile->close()) {

@@ -226,6 +226,35 @@ try {
   await drive.page.screenshot({ path: path.resolve(outDir, 'drive.png'), fullPage: true });
   check(drive.errors.length === 0, 'drive: no console error', drive.errors);
   check(drive.fetched.length === 0, 'drive: nothing fetched from the network', drive.fetched);
+
+  // A pattern run's report draws the braking curve the plug-in held, within
+  // the axis, and the protection's first brake comes in the frame where the
+  // train's speed reached it.
+  const patternScenario = path.resolve(path.dirname(scenario), '..', 'pattern_stop', 'pattern_stop.json');
+  const patternReport = path.resolve(outDir, 'pattern.html');
+  const patternTrace = path.resolve(outDir, 'pattern.csv');
+  execFileSync(sim, ['run', patternScenario, '--report', patternReport, '--trace', patternTrace, '--quiet'], { stdio: 'inherit' });
+  const rows = readCsv(patternTrace);
+  const pattern = await open(await context.newPage(), patternReport);
+  const curve = await pattern.page.evaluate(() => ({
+    points: window.cabguardReport.curvePoints,
+    axis: window.cabguardReport.speedAxis(),
+    values: Array.from({ length: window.cabguardReport.frames }, (_, f) => window.cabguardReport.curveAt(f)),
+  }));
+  check(curve.points > 100, 'pattern: the braking curve is drawn', curve.points);
+  check(curve.values.length === rows.length, 'pattern: a curve value for every frame', [curve.values.length, rows.length]);
+  const held = curve.values.filter((v) => v >= 0);
+  check(held.length > 0 && Math.max(...held) <= curve.axis.max, 'pattern: the braking curve lies within the axis', [Math.max(...held), curve.axis]);
+  const braked = rows.findIndex((r) => Number(r.brake) > Number(r.driver_brake));
+  check(braked > 0, 'pattern: the protection brakes', braked);
+  // The frame's permits are combined at the start of the next cycle: the
+  // brake comes in the frame the speed reached the curve, or the next.
+  const reached = rows.findIndex((r, f) => curve.values[f] >= 0 && Number(r.speed_kmh) >= curve.values[f] - 1e-3);
+  check(braked > 0 && (braked === reached || braked === reached + 1),
+    'pattern: the first brake comes where the speed reaches the curve',
+    { braked, reached, at: reached >= 0 ? [rows[reached].speed_kmh, curve.values[reached]] : null });
+  await pattern.page.screenshot({ path: path.resolve(outDir, 'pattern.png'), fullPage: true });
+  check(pattern.errors.length === 0, 'pattern: no console error', pattern.errors);
 } finally {
   await context.close();
   fs.rmSync(profile, { recursive: true, force: true });
