@@ -1,28 +1,57 @@
 #include "trace_csv.h"
 
-#include <cinttypes>
+#include <array>
+#include <charconv>
 #include <cstdlib>
+#include <cstring>
+#include <string_view>
 
 #include "common/protocol.h"
 
 namespace cabguard::sim {
 namespace {
 
-void putSound(std::FILE* out, std::int32_t value) {
+// A row is formed in a buffer with std::to_chars, which gives the same
+// characters as printf's %d and %.Nf, and written with one call: printf for
+// each value cost five times the drive itself.
+class Row {
+ public:
+  void put(char c) { *p_++ = c; }
+  void put(std::string_view text) {
+    std::memcpy(p_, text.data(), text.size());
+    p_ += text.size();
+  }
+  void put(std::int64_t v) { p_ = std::to_chars(p_, end(), v).ptr; }
+  void fixed(double v, int decimals) {
+    p_ = std::to_chars(p_, end(), v, std::chars_format::fixed, decimals).ptr;
+  }
+  void write(std::FILE* out) const {
+    std::fwrite(buf_.data(), 1, static_cast<std::size_t>(p_ - buf_.data()), out);
+  }
+
+ private:
+  char* end() { return buf_.data() + buf_.size(); }
+  // 16 fields; a double in fixed notation takes at most 309 digits before
+  // the point, so the longest row fits.
+  std::array<char, 4096> buf_{};
+  char* p_ = buf_.data();
+};
+
+void putSound(Row& row, std::int32_t value) {
   switch (value) {
     case kSoundNoCommand:
       break;
     case kSoundStart:
-      std::fputs("start", out);
+      row.put("start");
       break;
     case kSoundSilence:
-      std::fputs("silence", out);
+      row.put("silence");
       break;
     case kSoundLoopOn:
-      std::fputs("on", out);
+      row.put("on");
       break;
     default:
-      std::fprintf(out, "%" PRId32, value);
+      row.put(std::int64_t{value});
   }
 }
 
@@ -50,26 +79,40 @@ TraceWriter::TraceWriter(std::FILE* out) : out_(out) {
 }
 
 void TraceWriter::onFrame(const FrameRow& r) {
-  std::fprintf(out_, "%.4f,%.3f,%.3f,%d,%d,%d,%d,%d,%d,", r.time, r.position,
-               static_cast<double>(r.speed), r.driverBrake, r.driverPower, r.brake, r.power,
-               r.reverser, r.mode);
-  if (intervenes(r)) std::fprintf(out_, "%d", r.brake);
-  std::fprintf(out_, ",%d,", r.approachLamp);
-  if (r.sectionSpeed != kCodeDisplayBlank && r.sectionSpeed != kSectionDisplayBlank) {
-    std::fprintf(out_, "%d", r.sectionSpeed);
+  Row row;
+  row.fixed(r.time, 4);
+  row.put(',');
+  row.fixed(r.position, 3);
+  row.put(',');
+  row.fixed(static_cast<double>(r.speed), 3);
+  for (std::int32_t v : {r.driverBrake, r.driverPower, r.brake, r.power, r.reverser, r.mode}) {
+    row.put(',');
+    row.put(std::int64_t{v});
   }
-  std::fputc(',', out_);
+  row.put(',');
+  if (intervenes(r)) row.put(std::int64_t{r.brake});
+  row.put(',');
+  row.put(std::int64_t{r.approachLamp});
+  row.put(',');
+  if (r.sectionSpeed != kCodeDisplayBlank && r.sectionSpeed != kSectionDisplayBlank) {
+    row.put(std::int64_t{r.sectionSpeed});
+  }
+  row.put(',');
   std::int64_t tenths = 0;
   if (shownDistance(r.digits, tenths)) {
     const std::int64_t whole = tenths / 10;
     const std::int64_t tenth = std::llabs(tenths % 10);
-    std::fprintf(out_, "%s%" PRId64 ".%" PRId64, tenths < 0 && whole == 0 ? "-" : "", whole, tenth);
+    if (tenths < 0 && whole == 0) row.put('-');
+    row.put(whole);
+    row.put('.');
+    row.put(tenth);
   }
   for (std::int32_t sound : {r.codeBell, r.patternBell, r.sectionBell}) {
-    std::fputc(',', out_);
-    putSound(out_, sound);
+    row.put(',');
+    putSound(row, sound);
   }
-  std::fputc('\n', out_);
+  row.put('\n');
+  row.write(out_);
 }
 
 }  // namespace cabguard::sim

@@ -4,10 +4,14 @@
 // replaced the driver's.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <random>
 #include <sstream>
 
+#include "common/protocol.h"
 #include "trace_csv.h"
 
 namespace cabguard::sim {
@@ -23,7 +27,7 @@ std::pair<std::string, std::string> written(const FrameRow& row) {
   TraceWriter writer(f.get());
   writer.onFrame(row);
   std::rewind(f.get());
-  char line[512];
+  char line[4096];
   std::string header = std::fgets(line, sizeof line, f.get()) ? line : "";
   std::string data = std::fgets(line, sizeof line, f.get()) ? line : "";
   return {header, data};
@@ -92,6 +96,43 @@ TEST(Trace, FieldsShowWhatTheCabShows) {
     row.patternBell = c.patternBell;
     row.sectionBell = c.sectionBell;
     EXPECT_EQ(tail(written(row).second), c.fields) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace cabguard::sim
+
+namespace cabguard::sim {
+namespace {
+
+// The numbers of a row are the characters printf's %.4f, %.3f and %d give,
+// for every kind of value: ties at the last decimal, negative zero, huge
+// and tiny magnitudes, the extremes of the notches.
+TEST(Trace, NumbersAreWhatPrintfWrites) {
+  std::mt19937_64 rng(20270104);
+  std::uniform_real_distribution<double> wide(-1e6, 1e6);
+  const double special[] = {0.0,   -0.0,   0.00005,  0.00015,      1.0005, 2.5e-4,
+                            1e300, -1e300, 4.9e-324, 123456.78945, 0.0625, -0.0005};
+  for (int k = 0; k < 2000; ++k) {
+    FrameRow row;
+    row.time = k < 12 ? special[k] : wide(rng);
+    row.position = k < 12 ? special[11 - k] : wide(rng) / 7.0;
+    row.speed = static_cast<float>(k < 12 ? special[k] : wide(rng) / 3000.0);
+    row.driverBrake = k % 3 == 0 ? INT32_MIN : static_cast<std::int32_t>(rng());
+    row.driverPower = k % 5 == 0 ? INT32_MAX : static_cast<std::int32_t>(rng());
+    row.brake = static_cast<std::int32_t>(rng() % 20) - 10;
+    row.power = static_cast<std::int32_t>(rng() % 6);
+    row.reverser = -1;
+    row.mode = static_cast<std::int32_t>(rng() % 4);
+    row.sectionSpeed = kCodeDisplayBlank;
+    row.digits = {10, 10, 10, 10, 10};
+    row.codeBell = row.patternBell = row.sectionBell = kSoundNoCommand;
+    char expected[1024];
+    std::snprintf(expected, sizeof expected, "%.4f,%.3f,%.3f,%d,%d,%d,%d,%d,%d,", row.time,
+                  row.position, static_cast<double>(row.speed), row.driverBrake, row.driverPower,
+                  row.brake, row.power, row.reverser, row.mode);
+    const std::string line = written(row).second;
+    ASSERT_EQ(line.substr(0, std::strlen(expected)), expected) << k;
   }
 }
 
