@@ -4,8 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "common/host_records.h"
 #include "common/protocol.h"
-#include "plugin/host_records.h"
 
 // The copy of the host's state is visible outside the library, so that the
 // copy is really made.

@@ -20,7 +20,7 @@
 #include <string>
 #include <string_view>
 
-#include "plugin/host_records.h"
+#include "common/host_records.h"
 #include "results_line.h"
 
 namespace cabguard::host {

@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "plugin/host_records.h"
+#include "common/host_records.h"
 
 namespace cabguard::host {
 

@@ -80,13 +80,13 @@
 #include <optional>
 #include <vector>
 
+#include "common/host_records.h"
 #include "common/numeric.h"
 #include "common/protocol.h"
+#include "controller/curve_factors.h"
 #include "controller/section_list.h"
 #include "controller/segment_lengths.h"
 #include "controller/shown_displays.h"
-#include "patterns/curve_factors.h"
-#include "plugin/host_records.h"
 
 namespace cabguard {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "common/host_records.h"
 #include "controller/controller.h"
-#include "plugin/host_records.h"
 #include "settings/profile_source.h"
 #include "track/beacons.h"
 

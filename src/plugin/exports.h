@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "plugin/host_records.h"
+#include "common/host_records.h"
 
 #if defined(_WIN32)
 #define CABGUARD_CALL __stdcall

@@ -4,8 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "common/host_records.h"
 #include "controller/controller.h"
-#include "plugin/host_records.h"
 
 namespace cabguard {
 

@@ -3,7 +3,7 @@
 // ABI check rejects it.
 #include <cstdint>
 
-#include "plugin/host_records.h"
+#include "common/host_records.h"
 
 #ifndef FIXTURE_EXPORT
 #define FIXTURE_EXPORT

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "cabguard_version.h"
+#include "common/host_records.h"
 #include "common/protocol.h"
-#include "plugin/host_records.h"
 #include "plugin_library.h"
 #include "wide_win32.h"
 
