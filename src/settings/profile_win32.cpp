@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/boundary.h"
+#include "common/paths.h"
 #include "settings/profile_file.h"
 
 namespace cabguard {
