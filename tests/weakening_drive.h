@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/host_records.h"
+#include "common/host_records.h"
 
 namespace cabguard::test::weakening {
 
