@@ -80,20 +80,20 @@ int batchCommand(const std::vector<fs::path>& inputs, const RunOptions& options,
   // What every run shares is checked once, not reported by each run.
   std::error_code ec;
   if (!fs::is_regular_file(options.library, ec)) {
-    err << options.library.string() << ": no such plug-in library\n";
+    err << "cabguard-sim: " << options.library.string() << ": no such plug-in library\n";
     return kExitBadInput;
   }
   if (options.settingsDir && !fs::is_directory(*options.settingsDir, ec)) {
-    err << options.settingsDir->string() << ": no such folder\n";
+    err << "cabguard-sim: " << options.settingsDir->string() << ": no such folder\n";
     return kExitBadInput;
   }
   if (std::string why; options.outputDir && !outputFolder(*options.outputDir, why)) {
-    err << why << "\n";
+    err << "cabguard-sim: " << why << "\n";
     return kExitBadInput;
   }
   for (const auto& file : {options.zemka, options.tovrik}) {
     if (file && !fs::is_regular_file(*file, ec)) {
-      err << file->string() << ": no such settings file\n";
+      err << "cabguard-sim: " << file->string() << ": no such settings file\n";
       return kExitBadInput;
     }
   }

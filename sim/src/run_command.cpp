@@ -85,7 +85,7 @@ bool layInlineSettings(const Scenario& scenario, PluginSetup& setup, std::ostrea
     if (f.file) {
       const auto text = readWhole(*f.file);
       if (!text) {
-        err << f.file->string() << ": cannot read the settings file\n";
+        err << "cabguard-sim: " << f.file->string() << ": cannot read the settings file\n";
         return false;
       }
       base = *text;
@@ -128,11 +128,11 @@ int runScenarioWith(const Scenario& scenario, const RunOptions& options, std::os
                     std::ostream& err, RunReport& report) {
   std::error_code ec;
   if (!fs::is_regular_file(options.library, ec)) {
-    err << options.library.string() << ": no such plug-in library\n";
+    err << "cabguard-sim: " << options.library.string() << ": no such plug-in library\n";
     return kExitBadInput;
   }
   if (options.settingsDir && !fs::is_directory(*options.settingsDir, ec)) {
-    err << options.settingsDir->string() << ": no such folder\n";
+    err << "cabguard-sim: " << options.settingsDir->string() << ": no such folder\n";
     return kExitBadInput;
   }
   PluginSetup setup;
@@ -141,7 +141,7 @@ int runScenarioWith(const Scenario& scenario, const RunOptions& options, std::os
   setup.tovrik = settingsFile(options.tovrik, options.settingsDir, options.scenario, "TOVRIK.ini");
   for (const auto& file : {setup.zemka, setup.tovrik}) {
     if (file && !fs::is_regular_file(*file, ec)) {
-      err << file->string() << ": no such settings file\n";
+      err << "cabguard-sim: " << file->string() << ": no such settings file\n";
       return kExitBadInput;
     }
   }
@@ -151,7 +151,7 @@ int runScenarioWith(const Scenario& scenario, const RunOptions& options, std::os
   std::optional<fs::path> reportPath = options.report;
   if (options.outputDir) {
     if (std::string why; !outputFolder(*options.outputDir, why)) {
-      err << why << "\n";
+      err << "cabguard-sim: " << why << "\n";
       return kExitBadInput;
     }
     const std::string stem = scenarioStem(options.scenario);

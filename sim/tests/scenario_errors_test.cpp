@@ -219,9 +219,9 @@ TEST(ScenarioErrors, MissingFilesAreBadInput) {
   const Case cases[] = {
       {{"run", (dir.path() / "none.json").string()}, "none.json: cannot read the file"},
       {{"run", good.string(), "--library", (dir.path() / "nolib.so").string()},
-       "nolib.so: no such plug-in library"},
+       "cabguard-sim: " + (dir.path() / "nolib.so").string() + ": no such plug-in library"},
       {{"run", good.string(), "--zemka", (dir.path() / "Z.ini").string()},
-       "Z.ini: no such settings file"},
+       "cabguard-sim: " + (dir.path() / "Z.ini").string() + ": no such settings file"},
       {{"run", good.string(), "--trace", (dir.path() / "no" / "t.csv").string()}, "cannot write"},
       // Named as given, not as the private copy that was loaded.
       {{"run", good.string(), "--library", good.string()}, "cannot load " + good.string() + ": "},
