@@ -16,9 +16,10 @@ char* putInt(char* out, std::int32_t value) {
   return std::to_chars(out, out + 11, value).ptr;
 }
 
-// Most frames change few elements: the arrays are compared in blocks of
-// 16 first, a few wide instructions each, and only a block that differs is
-// looked at element by element.
+// Most frames change few elements: the whole array is compared at once
+// first (the library's wide compare), and only when it differs are the
+// blocks of 16 compared, and only a block that differs is looked at element
+// by element.
 constexpr std::size_t kBlock = 16;
 
 // A bit set for every block of 16 that differs (the last, partial block
@@ -26,20 +27,14 @@ constexpr std::size_t kBlock = 16;
 template <std::size_t N>
 std::uint32_t differingBlocks(const std::array<std::int32_t, N>& seen, const std::int32_t* now) {
   static_assert((N + kBlock - 1) / kBlock <= 32, "one bit per block");
+  if (std::memcmp(seen.data(), now, sizeof seen) == 0) return 0;
   std::uint32_t blocks = 0;
-  std::size_t start = 0;
-  for (; start + kBlock <= N; start += kBlock) {
-    std::uint32_t differ = 0;
-    for (std::size_t i = 0; i < kBlock; ++i) {
-      differ |=
-          static_cast<std::uint32_t>(seen[start + i]) ^ static_cast<std::uint32_t>(now[start + i]);
-    }
-    blocks |= static_cast<std::uint32_t>(differ != 0) << (start / kBlock);
+  for (std::size_t start = 0; start < N; start += kBlock) {
+    const std::size_t count = start + kBlock <= N ? kBlock : N - start;
+    const bool differ = std::memcmp(seen.data() + start, now + start, count * sizeof now[0]) != 0;
+    blocks |= static_cast<std::uint32_t>(differ) << (start / kBlock);
   }
-  std::uint32_t differ = 0;
-  for (std::size_t i = start; i < N; ++i)
-    differ |= static_cast<std::uint32_t>(seen[i]) ^ static_cast<std::uint32_t>(now[i]);
-  return blocks | static_cast<std::uint32_t>(differ != 0) << (start / kBlock);
+  return blocks;
 }
 
 // Appends " index=value" for every element that differs from what was
