@@ -89,6 +89,9 @@ def sites_of(path):
     rel = os.path.relpath(path, ROOT)
     sites = []
     in_block = False
+    # An assertion is compiled out of the optimised build the tests run on,
+    # so no mutant inside one could be caught: its lines are skipped.
+    assert_depth = 0
     with open(path) as f:
         lines = f.read().split("\n")
     for n, line in enumerate(lines, 1):
@@ -103,6 +106,10 @@ def sites_of(path):
         if stripped.startswith("#") or stripped.startswith("//") or not stripped:
             continue
         code = code_part(line)
+        if assert_depth or re.match(r"\s*assert\(", code):
+            assert_depth += code.count("(") - code.count(")")
+            assert_depth = max(assert_depth, 0)
+            continue
         for old, new in SWAPS:
             start = 0
             while True:
