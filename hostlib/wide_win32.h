@@ -1,6 +1,9 @@
 // UTF-8 text to and from the UTF-16 of the Windows API, for the tools' edges.
 #pragma once
 
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <windows.h>
 
 #include <string>

@@ -1,18 +1,24 @@
-// The recorder's platform layer for 32-bit Windows.
+// The recorder's platform layer for 32-bit Windows. Paths are UTF-8 inside
+// the recorder and reach the system in their wide form, so that a vehicle
+// folder named in any script holds the recorder, its log and its problem file.
 #include <windows.h>
 
 #include <string>
 
 #include "platform.h"
+#include "wide_win32.h"
 
 namespace cabguard::rec::platform {
 namespace {
 
+using host::narrow;
+using host::widen;
+
 std::string errorText(DWORD error) {
-  char text[256];
-  const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                 nullptr, error, 0, text, sizeof text, nullptr);
-  std::string s(text, n);
+  wchar_t text[256];
+  const DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                 nullptr, error, 0, text, 256, nullptr);
+  std::string s = narrow(text, n);
   while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' '))
     s.pop_back();
   return s.empty() ? "error " + std::to_string(error) : s;
@@ -57,16 +63,17 @@ CRITICAL_SECTION callLock;
 
 std::string ownDirectory() {
   HMODULE self = nullptr;
-  if (!GetModuleHandleExA(
+  if (!GetModuleHandleExW(
           GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-          reinterpret_cast<LPCSTR>(&ownDirectory), &self)) {
+          reinterpret_cast<LPCWSTR>(&ownDirectory), &self)) {
     return {};
   }
-  char path[1024];
-  const DWORD n = GetModuleFileNameA(self, path, sizeof path);
+  // A long path's prefix allows 32767 units.
+  std::wstring path(32768, L'\0');
+  const DWORD n = GetModuleFileNameW(self, path.data(), static_cast<DWORD>(path.size()));
   // A result that fills the whole buffer means the name was cut.
-  if (n == 0 || n >= sizeof path) return {};
-  const std::string file(path, n);
+  if (n == 0 || n >= path.size()) return {};
+  const std::string file = narrow(path.data(), n);
   const std::size_t sep = file.find_last_of("\\/");
   return sep == std::string::npos ? std::string() : file.substr(0, sep + 1);
 }
@@ -76,9 +83,10 @@ const char* defaultPluginName() {
 }
 
 bool makeDirectory(const std::string& path, std::string& why) {
-  if (CreateDirectoryA(path.c_str(), nullptr)) return true;
+  const std::wstring wide = widen(path);
+  if (CreateDirectoryW(wide.c_str(), nullptr)) return true;
   const DWORD error = GetLastError();
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
   if (error == ERROR_ALREADY_EXISTS && attributes != INVALID_FILE_ATTRIBUTES &&
       (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return true;
@@ -88,8 +96,8 @@ bool makeDirectory(const std::string& path, std::string& why) {
 }
 
 std::unique_ptr<LogSink> createNewFile(const std::string& path, bool& exists, std::string& why) {
-  const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file = CreateFileW(widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     exists = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
@@ -100,7 +108,7 @@ std::unique_ptr<LogSink> createNewFile(const std::string& path, bool& exists, st
 }
 
 bool appendToFile(const std::string& path, const std::string& text) {
-  const HANDLE file = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
+  const HANDLE file = CreateFileW(widen(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   HandleSink sink(file);
@@ -108,8 +116,9 @@ bool appendToFile(const std::string& path, const std::string& text) {
 }
 
 bool readSmallFile(const std::string& path, std::size_t maxSize, std::string& text) {
-  const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file =
+      CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   LARGE_INTEGER size{};
   bool ok = GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &size) &&

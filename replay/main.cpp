@@ -24,6 +24,8 @@
 #include "plugin_library.h"
 #include "settings_record.h"
 #include "settings_replay.h"
+#include "utf8_main.h"
+#include "utf8_path.h"
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -114,7 +116,10 @@ int replay(const cabguard::host::PluginExports& exports, std::istream& in, const
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// Arguments are UTF-8 (see utf8_main.h); every path is made from them with
+// pathFromUtf8, so a folder named in any script works on Windows too.
+int replayMain(int argc, char** argv) {
+  using cabguard::host::pathFromUtf8;
 #if defined(_WIN32)
   // Lines end in "\n" on every platform, and a stray Ctrl-Z in a log is data.
   _setmode(_fileno(stdout), _O_BINARY);
@@ -157,18 +162,19 @@ int main(int argc, char** argv) {
       std::printf("cabguard-replay %s\n", CABGUARD_VERSION_TEXT);
       return 0;
     } else {
-      const std::string near = cabguard::host::nearestName(
+      const std::string nearest = cabguard::host::nearestName(
           arg, {"--help", "--version", "--library", "--check", "--settings-dir", "--all-elements"});
       std::fprintf(stderr, "cabguard-replay: unknown option '%s'%s\n%s", arg.c_str(),
-                   near.empty() ? "" : (" (did you mean '" + near + "'?)").c_str(), kUsage);
+                   nearest.empty() ? "" : (" (did you mean '" + nearest + "'?)").c_str(), kUsage);
       return kExitBadInput;
     }
   }
   // The plug-in: --library, PLUGIN_DIR before a log, or, before nothing
   // else, a call log (a file, or -) means the plug-in beside this program.
   std::error_code ec;
-  const bool logAlone = libraryOption.empty() && operands.size() == 1 &&
-                        (operands[0] == "-" || std::filesystem::is_regular_file(operands[0], ec));
+  const bool logAlone =
+      libraryOption.empty() && operands.size() == 1 &&
+      (operands[0] == "-" || std::filesystem::is_regular_file(pathFromUtf8(operands[0]), ec));
   if (!libraryOption.empty() || logAlone) operands.insert(operands.begin(), std::string());
   if (operands.empty() || operands.size() > 2) {
     std::fputs(kUsage, stderr);
@@ -180,17 +186,17 @@ int main(int argc, char** argv) {
   const std::string source = fromStdin ? "<stdin>" : operands[1];
   if (!fromStdin) {
     std::error_code ec;
-    if (std::filesystem::is_directory(source, ec)) {
+    if (std::filesystem::is_directory(pathFromUtf8(source), ec)) {
       std::fprintf(stderr, "cabguard-replay: %s is a folder, not a call log\n", source.c_str());
       return kExitBadInput;
     }
-    file.open(source, std::ios::binary);
+    file.open(pathFromUtf8(source), std::ios::binary);
     if (!file) {
       std::fprintf(stderr, "cabguard-replay: cannot open %s\n", source.c_str());
       return kExitBadInput;
     }
   }
-  if (!settingsDir.empty() && !std::filesystem::is_directory(settingsDir, ec)) {
+  if (!settingsDir.empty() && !std::filesystem::is_directory(pathFromUtf8(settingsDir), ec)) {
     std::fprintf(stderr, "cabguard-replay: --settings-dir %s is not a folder\n",
                  settingsDir.c_str());
     return kExitBadInput;
@@ -198,12 +204,12 @@ int main(int argc, char** argv) {
   // The library to load.
   std::string libraryPath;
   if (!libraryOption.empty()) {
-    libraryPath = std::filesystem::is_directory(libraryOption, ec)
+    libraryPath = std::filesystem::is_directory(pathFromUtf8(libraryOption), ec)
                       ? cabguard::host::pluginPath(libraryOption)
                       : libraryOption;
   } else if (logAlone) {
     libraryPath = cabguard::host::pluginPath(cabguard::host::defaultPluginDirectory());
-  } else if (!std::filesystem::is_directory(pluginDir, ec)) {
+  } else if (!std::filesystem::is_directory(pathFromUtf8(pluginDir), ec)) {
     std::fprintf(stderr, "cabguard-replay: %s is not a folder; give the folder that holds %s\n",
                  pluginDir.c_str(), cabguard::host::pluginFileName());
     return kExitBadInput;
@@ -217,7 +223,7 @@ int main(int argc, char** argv) {
   const bool recorded = cabguard::host::hasSettingsRecords(in);
   in.clear();
   in.seekg(0);
-  const std::filesystem::path besideLibrary = std::filesystem::path(libraryPath).parent_path();
+  const std::filesystem::path besideLibrary = pathFromUtf8(libraryPath).parent_path();
   const std::string given = settingsDir.empty() ? "the files beside " + libraryPath
                                                 : "the files in --settings-dir " + settingsDir;
 
@@ -227,9 +233,9 @@ int main(int argc, char** argv) {
   if (recorded || !settingsDir.empty()) {
     // A private copy, so the settings can be laid beside it; the files
     // given stand there until the log says otherwise.
-    cabguard::host::PluginSetup setup = cabguard::host::PluginSetup::of(libraryPath);
+    cabguard::host::PluginSetup setup = cabguard::host::PluginSetup::of(pathFromUtf8(libraryPath));
     const std::filesystem::path from =
-        settingsDir.empty() ? besideLibrary : std::filesystem::path(settingsDir);
+        settingsDir.empty() ? besideLibrary : pathFromUtf8(settingsDir);
     if (std::filesystem::is_regular_file(from / "ZEMKA.ini", ec)) setup.zemka = from / "ZEMKA.ini";
     if (std::filesystem::is_regular_file(from / "TOVRIK.ini", ec)) {
       setup.tovrik = from / "TOVRIK.ini";
@@ -254,3 +260,5 @@ int main(int argc, char** argv) {
       exports, in, source.c_str(), settings,
       allElements ? cabguard::host::OutputForm::Whole : cabguard::host::OutputForm::Changes);
 }
+
+CABGUARD_UTF8_MAIN(replayMain)

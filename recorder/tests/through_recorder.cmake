@@ -123,6 +123,20 @@ if(WIN_BUILD_DIR)
   check_agrees("${win_replay}" "Z:${WORK}/win-direct" "Z:${win_log}" ${wine})
   check_agrees("${win_replay}" "Z:${WORK}/win-direct" "Z:${linux_log}" ${wine})
 
+  # In folders named outside every ANSI code page (Polish and Cyrillic,
+  # Greek, CJK, and U+10348 beyond the Basic Multilingual Plane) the replayer
+  # takes the paths, the recorder finds itself, loads the plug-in beside it
+  # and writes its log there, and the plug-in reads its settings.
+  set(unicode "${WORK}/Lok ł Ж/Λ 車両 𐍈")
+  file(MAKE_DIRECTORY "${unicode}")
+  file(COPY "${WIN_BUILD_DIR}/src/cabguard.dll" "${WIN_BUILD_DIR}/recorder/cabguard-rec.dll"
+       ${settings} DESTINATION "${unicode}")
+  run("${WORK}/win-unicode.out" ${wine} "${win_replay}" --library "Z:${unicode}/cabguard-rec.dll"
+      "Z:${LOG}")
+  same("${WORK}/direct.out" "${WORK}/win-unicode.out" "through the recorder in ${unicode}")
+  recorded("${unicode}" unicode_log)
+  check_agrees("${REPLAY}" "${WORK}/direct" "${unicode_log}")
+
   # The recorder alone stops the train: every frame gives the emergency
   # notch (9 until the vehicle is described with at least one service
   # notch) with power cut, whatever the driver asks; nothing is recorded,

@@ -10,6 +10,7 @@
 #include "output_file.h"
 #include "parallel.h"
 #include "scenario_reader.h"
+#include "utf8_path.h"
 
 namespace cabguard::sim {
 namespace fs = std::filesystem;
@@ -36,11 +37,11 @@ bool collectScenarios(const std::vector<fs::path>& inputs, std::vector<fs::path>
         }
       }
       if (ec) {
-        err << input.string() << ": cannot read the folder: " << ec.message() << "\n";
+        err << host::utf8Of(input) << ": cannot read the folder: " << ec.message() << "\n";
         return false;
       }
       if (found.empty()) {
-        err << input.string() << ": no scenario (.json) in the folder\n";
+        err << host::utf8Of(input) << ": no scenario (.json) in the folder\n";
         return false;
       }
       std::sort(found.begin(), found.end());
@@ -48,7 +49,7 @@ bool collectScenarios(const std::vector<fs::path>& inputs, std::vector<fs::path>
     } else if (fs::is_regular_file(input, ec)) {
       files.push_back(input);
     } else {
-      err << input.string() << ": no such scenario file or folder\n";
+      err << host::utf8Of(input) << ": no such scenario file or folder\n";
       return false;
     }
   }
@@ -80,11 +81,11 @@ int batchCommand(const std::vector<fs::path>& inputs, const RunOptions& options,
   // What every run shares is checked once, not reported by each run.
   std::error_code ec;
   if (!fs::is_regular_file(options.library, ec)) {
-    err << "cabguard-sim: " << options.library.string() << ": no such plug-in library\n";
+    err << "cabguard-sim: " << host::utf8Of(options.library) << ": no such plug-in library\n";
     return kExitBadInput;
   }
   if (options.settingsDir && !fs::is_directory(*options.settingsDir, ec)) {
-    err << "cabguard-sim: " << options.settingsDir->string() << ": no such folder\n";
+    err << "cabguard-sim: " << host::utf8Of(*options.settingsDir) << ": no such folder\n";
     return kExitBadInput;
   }
   if (std::string why; options.outputDir && !outputFolder(*options.outputDir, why)) {
@@ -93,7 +94,7 @@ int batchCommand(const std::vector<fs::path>& inputs, const RunOptions& options,
   }
   for (const auto& file : {options.zemka, options.tovrik}) {
     if (file && !fs::is_regular_file(*file, ec)) {
-      err << "cabguard-sim: " << file->string() << ": no such settings file\n";
+      err << "cabguard-sim: " << host::utf8Of(*file) << ": no such settings file\n";
       return kExitBadInput;
     }
   }
@@ -112,10 +113,10 @@ int batchCommand(const std::vector<fs::path>& inputs, const RunOptions& options,
       continue;
     }
     runs[i].scenario = std::move(*read.scenario);
-    const std::string stem = files[i].stem().string();
+    const std::string stem = host::utf8Of(files[i].stem());
     if (options.outputDir && !outputNames.emplace(stem, files[i]).second) {
-      err << files[i].string() << ": its outputs would overwrite those of "
-          << outputNames[stem].string() << " (both are named " << stem << ")\n";
+      err << host::utf8Of(files[i]) << ": its outputs would overwrite those of "
+          << host::utf8Of(outputNames[stem]) << " (both are named " << stem << ")\n";
       bad = true;
     }
   }
@@ -135,9 +136,9 @@ int batchCommand(const std::vector<fs::path>& inputs, const RunOptions& options,
   bool badInput = false;
   std::size_t width = 0;
   for (const BatchRun& run : runs)
-    width = std::max(width, run.file.stem().string().size());
+    width = std::max(width, host::utf8Of(run.file.stem()).size());
   for (const BatchRun& run : runs) {
-    const std::string name = run.file.stem().string();
+    const std::string name = host::utf8Of(run.file.stem());
     const bool finished = run.status == kExitOk || run.status == kExitFail;
     const char* verdict = !finished ? "ERROR" : run.report.verdict.pass() ? "PASS" : "FAIL";
     out << format("%-5s %-*s  ", verdict, static_cast<int>(width), name.c_str())
@@ -161,7 +162,7 @@ int batchCommand(const std::vector<fs::path>& inputs, const RunOptions& options,
   out << runs.size() << (runs.size() == 1 ? " scenario: " : " scenarios: ") << passed << " PASS, "
       << failed << " FAIL";
   if (broken > 0) out << ", " << broken << " could not run";
-  if (options.outputDir) out << "; outputs in " << options.outputDir->string();
+  if (options.outputDir) out << "; outputs in " << host::utf8Of(*options.outputDir);
   out << "\n";
   if (broken > 0) return badInput ? kExitBadInput : kExitFailed;
   return failed > 0 ? kExitFail : kExitOk;

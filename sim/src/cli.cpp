@@ -12,6 +12,7 @@
 #include "parallel.h"
 #include "platform.h"
 #include "plugin_library.h"
+#include "utf8_path.h"
 
 namespace cabguard::sim {
 namespace {
@@ -171,7 +172,7 @@ std::string introduction() {
 }
 
 std::filesystem::path defaultLibrary() {
-  return std::filesystem::path(host::defaultPluginDirectory()) / host::pluginFileName();
+  return host::pathFromUtf8(host::defaultPluginDirectory()) / host::pluginFileName();
 }
 
 int cliMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
@@ -361,13 +362,13 @@ int cliMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
   if (!ec) removeAbandonedFolders(temporaries, "cabguard-sim");
 
   if (sweepCmd->parsed()) {
-    sweep.run.scenario = sweepScenario;
+    sweep.run.scenario = host::pathFromUtf8(sweepScenario);
     sweep.run.library = defaultLibrary();
-    if (sweepLib->count()) sweep.run.library = library;
-    if (sweepZemka->count()) sweep.run.zemka = zemka;
-    if (sweepTovrik->count()) sweep.run.tovrik = tovrik;
-    if (sweepDir->count()) sweep.run.settingsDir = settingsDir;
-    if (sweepOut->count()) sweep.run.outputDir = outputDir;
+    if (sweepLib->count()) sweep.run.library = host::pathFromUtf8(library);
+    if (sweepZemka->count()) sweep.run.zemka = host::pathFromUtf8(zemka);
+    if (sweepTovrik->count()) sweep.run.tovrik = host::pathFromUtf8(tovrik);
+    if (sweepDir->count()) sweep.run.settingsDir = host::pathFromUtf8(settingsDir);
+    if (sweepOut->count()) sweep.run.outputDir = host::pathFromUtf8(outputDir);
     return sweepCommand(sweep, out, err);
   }
   if (auditCmd->parsed()) {
@@ -380,17 +381,18 @@ int cliMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     return auditCommand(audit, out, err);
   }
   if (runCmd->parsed()) {
-    if (libOpt->count()) run.library = library;
-    if (zemkaOpt->count()) run.zemka = zemka;
-    if (tovrikOpt->count()) run.tovrik = tovrik;
-    if (dirOpt->count()) run.settingsDir = settingsDir;
-    if (traceOpt->count()) run.trace = trace;
-    if (plotOpt->count()) run.plot = plot;
-    if (reportOpt->count()) run.report = report;
-    if (recordOpt->count()) run.record = record;
-    if (outOpt->count()) run.outputDir = outputDir;
-    if (scenarios.size() == 1 && !std::filesystem::is_directory(scenarios.front(), ec)) {
-      run.scenario = scenarios.front();
+    if (libOpt->count()) run.library = host::pathFromUtf8(library);
+    if (zemkaOpt->count()) run.zemka = host::pathFromUtf8(zemka);
+    if (tovrikOpt->count()) run.tovrik = host::pathFromUtf8(tovrik);
+    if (dirOpt->count()) run.settingsDir = host::pathFromUtf8(settingsDir);
+    if (traceOpt->count()) run.trace = host::pathFromUtf8(trace);
+    if (plotOpt->count()) run.plot = host::pathFromUtf8(plot);
+    if (reportOpt->count()) run.report = host::pathFromUtf8(report);
+    if (recordOpt->count()) run.record = host::pathFromUtf8(record);
+    if (outOpt->count()) run.outputDir = host::pathFromUtf8(outputDir);
+    if (scenarios.size() == 1 &&
+        !std::filesystem::is_directory(host::pathFromUtf8(scenarios.front()), ec)) {
+      run.scenario = host::pathFromUtf8(scenarios.front());
       return runCommand(run, out, err);
     }
     if (run.trace || run.plot || run.report || run.record) {
@@ -398,32 +400,33 @@ int cliMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
              "batch give --output-dir\n";
       return kExitBadInput;
     }
-    std::vector<std::filesystem::path> inputs(scenarios.begin(), scenarios.end());
+    std::vector<std::filesystem::path> inputs;
+    for (const std::string& scenario : scenarios)
+      inputs.push_back(host::pathFromUtf8(scenario));
     return batchCommand(inputs, run, jobs, out, err);
   }
   if (validateCmd->parsed()) {
     SettingsOptions settings;
-    if (vZemkaOpt->count()) settings.zemka = vZemka;
-    if (vTovrikOpt->count()) settings.tovrik = vTovrik;
-    if (vDirOpt->count()) settings.settingsDir = vSettingsDir;
-    return validateCommand(
-        validateFile, settings, out,
-        vLibraryOpt->count() ? std::filesystem::path(vLibrary) : defaultLibrary());
+    if (vZemkaOpt->count()) settings.zemka = host::pathFromUtf8(vZemka);
+    if (vTovrikOpt->count()) settings.tovrik = host::pathFromUtf8(vTovrik);
+    if (vDirOpt->count()) settings.settingsDir = host::pathFromUtf8(vSettingsDir);
+    return validateCommand(host::pathFromUtf8(validateFile), settings, out,
+                           vLibraryOpt->count() ? host::pathFromUtf8(vLibrary) : defaultLibrary());
   }
   if (settingsCmd->parsed()) {
     SettingsOptions settings;
-    if (sZemkaOpt->count()) settings.zemka = sZemka;
-    if (sTovrikOpt->count()) settings.tovrik = sTovrik;
-    if (sDirOpt->count()) settings.settingsDir = sSettingsDir;
+    if (sZemkaOpt->count()) settings.zemka = host::pathFromUtf8(sZemka);
+    if (sTovrikOpt->count()) settings.tovrik = host::pathFromUtf8(sTovrik);
+    if (sDirOpt->count()) settings.settingsDir = host::pathFromUtf8(sSettingsDir);
     return settingsCommand(settings, out);
   }
   if (reportCmd->parsed()) {
-    drive.log = driveLog;
-    drive.library = rLibOpt->count() ? std::filesystem::path(driveLibrary) : defaultLibrary();
-    if (rOutOpt->count()) drive.output = driveOutput;
-    if (rZemkaOpt->count()) drive.settings.zemka = rZemka;
-    if (rTovrikOpt->count()) drive.settings.tovrik = rTovrik;
-    if (rDirOpt->count()) drive.settings.settingsDir = rSettingsDir;
+    drive.log = host::pathFromUtf8(driveLog);
+    drive.library = rLibOpt->count() ? host::pathFromUtf8(driveLibrary) : defaultLibrary();
+    if (rOutOpt->count()) drive.output = host::pathFromUtf8(driveOutput);
+    if (rZemkaOpt->count()) drive.settings.zemka = host::pathFromUtf8(rZemka);
+    if (rTovrikOpt->count()) drive.settings.tovrik = host::pathFromUtf8(rTovrik);
+    if (rDirOpt->count()) drive.settings.settingsDir = host::pathFromUtf8(rSettingsDir);
     return reportCommand(drive, out, err);
   }
   if (encodeCmd->parsed()) return encodeCommand(encodeType, fields, out, err);

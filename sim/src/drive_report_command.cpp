@@ -20,6 +20,7 @@
 #include "settings_report.h"
 #include "summary.h"
 #include "temporary.h"
+#include "utf8_path.h"
 
 namespace cabguard::sim {
 namespace fs = std::filesystem;
@@ -38,12 +39,12 @@ int reportCommand(const DriveReportOptions& options, std::ostream& out, std::ost
     return kExitBadInput;
   }
   if (!fs::is_regular_file(options.library, ec)) {
-    err << "cabguard-sim: " << options.library.string() << ": no such plug-in library\n";
+    err << "cabguard-sim: " << host::utf8Of(options.library) << ": no such plug-in library\n";
     return kExitBadInput;
   }
   const SettingsOptions& settings = options.settings;
   if (settings.settingsDir && !fs::is_directory(*settings.settingsDir, ec)) {
-    err << "cabguard-sim: " << settings.settingsDir->string() << ": no such folder\n";
+    err << "cabguard-sim: " << host::utf8Of(*settings.settingsDir) << ": no such folder\n";
     return kExitBadInput;
   }
   PluginSetup setup;
@@ -53,7 +54,7 @@ int reportCommand(const DriveReportOptions& options, std::ostream& out, std::ost
   setup.tovrik = findSettingsFile(settings.tovrik, settings.settingsDir, beside, "TOVRIK.ini");
   for (const auto& file : {setup.zemka, setup.tovrik}) {
     if (file && !fs::is_regular_file(*file, ec)) {
-      err << "cabguard-sim: " << file->string() << ": no such settings file\n";
+      err << "cabguard-sim: " << host::utf8Of(*file) << ": no such settings file\n";
       return kExitBadInput;
     }
   }
@@ -101,8 +102,8 @@ int reportCommand(const DriveReportOptions& options, std::ostream& out, std::ost
   const bool given = settings.zemka || settings.tovrik || settings.settingsDir;
   const bool recorded = log.settingsRecorded && !given;
   const auto where = [&](const std::optional<fs::path>& flag) {
-    if (flag) return flag->string();
-    return std::string(settings.settingsDir ? "in " + settings.settingsDir->string()
+    if (flag) return host::utf8Of(*flag);
+    return std::string(settings.settingsDir ? "in " + host::utf8Of(*settings.settingsDir)
                                             : "beside the log");
   };
   host::SettingsReplay settingsReplay(
@@ -176,7 +177,7 @@ int reportCommand(const DriveReportOptions& options, std::ostream& out, std::ost
       printSettingsInUse(out, inspectSettings(setup.zemka, setup.tovrik),
                          {where(settings.zemka), where(settings.tovrik)});
     }
-    out << "report: " << reportFile.target().string() << "\n";
+    out << "report: " << host::utf8Of(reportFile.target()) << "\n";
   }
   return kExitOk;
 }

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "temporary.h"
+#include "utf8_path.h"
 
 namespace cabguard::sim {
 namespace fs = std::filesystem;
@@ -48,7 +49,7 @@ std::string unsuitableTarget(const fs::path& target) {
   }
   fs::path dir = target.parent_path();
   if (dir.empty()) dir = ".";
-  if (!fs::is_directory(dir, ec)) return "there is no folder " + dir.string();
+  if (!fs::is_directory(dir, ec)) return "there is no folder " + host::utf8Of(dir);
   if (target.filename().empty()) return "it names a folder, not a file";
   return {};
 }
@@ -75,15 +76,15 @@ std::string OutputPlan::addOutput(const fs::path& target, std::string role) {
       }
     }
   }
-  if (!why.empty()) return "cannot write " + role + " to " + target.string() + ": " + why;
+  if (!why.empty()) return "cannot write " + role + " to " + host::utf8Of(target) + ": " + why;
   outputs_.push_back({target, std::move(role)});
   return {};
 }
 
 OutputFile::OutputFile(fs::path target) : target_(std::move(target)) {
   file_ = createTemporaryFile(target_.parent_path(),
-                              "." + target_.filename().string() + ".partial-", temp_, error_);
-  if (file_ == nullptr) error_ = "cannot write " + target_.string() + ": " + error_;
+                              "." + host::utf8Of(target_.filename()) + ".partial-", temp_, error_);
+  if (file_ == nullptr) error_ = "cannot write " + host::utf8Of(target_) + ": " + error_;
 }
 
 OutputFile::~OutputFile() {
@@ -97,7 +98,7 @@ bool OutputFile::close() {
   closed_ = true;
   const bool failed = std::ferror(file_) != 0;
   if (std::fclose(file_) != 0 || failed) {
-    error_ = "cannot write " + target_.string() + ": " + std::strerror(errno);
+    error_ = "cannot write " + host::utf8Of(target_) + ": " + std::strerror(errno);
     return false;
   }
   return true;
@@ -108,14 +109,14 @@ bool OutputFile::commit() {
   // Checked again: the target may have changed while the run went on.
   const std::string why = unsuitableTarget(target_);
   if (!why.empty()) {
-    error_ = "cannot write " + target_.string() + ": " + why;
+    error_ = "cannot write " + host::utf8Of(target_) + ": " + why;
     return false;
   }
   if (!adoptTargetAttributes(temp_, target_, error_)) return false;
   std::error_code ec;
   fs::rename(temp_, target_, ec);
   if (ec) {
-    error_ = "cannot write " + target_.string() + ": " + ec.message();
+    error_ = "cannot write " + host::utf8Of(target_) + ": " + ec.message();
     return false;
   }
   untrackTemporary(temp_);
@@ -127,12 +128,12 @@ bool outputFolder(const std::filesystem::path& folder, std::string& error) {
   std::error_code ec;
   if (std::filesystem::is_directory(folder, ec)) return true;
   if (std::filesystem::exists(std::filesystem::symlink_status(folder, ec))) {
-    error = folder.string() + ": not a folder";
+    error = host::utf8Of(folder) + ": not a folder";
     return false;
   }
   if (!std::filesystem::create_directories(folder, ec) &&
       !std::filesystem::is_directory(folder, ec)) {
-    error = folder.string() + ": cannot make the folder: " + ec.message();
+    error = host::utf8Of(folder) + ": cannot make the folder: " + ec.message();
     return false;
   }
   return true;

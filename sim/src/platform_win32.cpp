@@ -6,6 +6,7 @@
 
 #include "platform.h"
 #include "temporary.h"
+#include "utf8_path.h"
 
 namespace cabguard::sim::platform {
 namespace fs = std::filesystem;
@@ -94,7 +95,7 @@ int runProgram(const fs::path& program, const std::vector<std::string>& args, co
                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   std::wstring command = quoted(program.wstring());
   for (const std::string& a : args)
-    command += L" " + quoted(fs::path(a).wstring());
+    command += L" " + quoted(host::pathFromUtf8(a).wstring());
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;

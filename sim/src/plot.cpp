@@ -8,6 +8,7 @@
 #include "parallel.h"
 #include "platform.h"
 #include "temporary.h"
+#include "utf8_path.h"
 
 namespace cabguard::sim {
 namespace fs = std::filesystem;
@@ -88,7 +89,7 @@ static PlotOutcome gnuplotOnce(const std::string& scriptText, const fs::path& wo
     cleanUp();
     return {PlotStatus::Failed, "cannot write the plot script"};
   }
-  const int status = platform::runProgram(gnuplot, {script.string()}, log);
+  const int status = platform::runProgram(gnuplot, {host::utf8Of(script)}, log);
   PlotOutcome outcome{PlotStatus::Drawn, {}};
   if (status < 0) {
     outcome = {PlotStatus::NoGnuplot, "gnuplot could not be started"};

@@ -10,6 +10,7 @@
 #include "plot.h"
 #include "plot_labels.h"
 #include "trace_csv.h"
+#include "utf8_path.h"
 
 namespace cabguard::sim {
 namespace fs = std::filesystem;
@@ -121,7 +122,7 @@ std::string plotScript(const Scenario& s, const fs::path& trace, const PlotRun& 
                        const fs::path& svg) {
   using namespace trace_column;
   const std::int64_t every = std::max<std::int64_t>(1, run.frames / kPlotPoints);
-  const std::string data = gnuplotQuoted(trace.string());
+  const std::string data = gnuplotQuoted(host::utf8Of(trace));
   const std::string rows =
       " every " + std::to_string(every) + " skip 1 using " + std::to_string(kPosition) + ":";
   const Extent x = routeExtent(s, run);
@@ -165,7 +166,7 @@ std::string plotScript(const Scenario& s, const fs::path& trace, const PlotRun& 
   g.precision(10);
   g << "set terminal svg size " << kWidthPx << "," << kHeightPx
     << " dynamic noenhanced font 'sans,11' background '#ffffff'\n"
-    << "set output " << gnuplotQuoted(svg.string()) << "\n"
+    << "set output " << gnuplotQuoted(host::utf8Of(svg)) << "\n"
     << "set datafile separator ','\n";
   dataBlock(g, "beacons", beaconLines);
   dataBlock(g, "signals", signalLines);

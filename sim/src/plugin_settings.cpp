@@ -6,6 +6,7 @@
 #include "controller/controller.h"
 #include "settings/settings.h"
 #include "settings_source.h"
+#include "utf8_path.h"
 
 namespace cabguard::sim {
 namespace fs = std::filesystem;
@@ -13,8 +14,8 @@ namespace fs = std::filesystem;
 PluginSettings readPluginSettings(const std::optional<fs::path>& zemka,
                                   const std::optional<fs::path>& tovrik) {
   // An empty path is how the plug-in itself says "no file": defaults.
-  const std::string mainPath = zemka ? zemka->string() : std::string();
-  const std::string patternPath = tovrik ? tovrik->string() : std::string();
+  const std::string mainPath = zemka ? host::utf8Of(*zemka) : std::string();
+  const std::string patternPath = tovrik ? host::utf8Of(*tovrik) : std::string();
   Controller c;
   bool spd5k = false;
   readSettings(c, spd5k, mainPath.c_str(), patternPath.c_str(), pluginSettingsSource());

@@ -13,6 +13,7 @@
 #include "settings_source.h"
 #include "simulation.h"
 #include "track/beacons.h"
+#include "utf8_path.h"
 
 namespace cabguard::sim {
 namespace {
@@ -94,7 +95,7 @@ class DriveWatch final : public FrameObserver, public CallMirror {
  public:
   DriveWatch(const Scenario& s, const std::filesystem::path& folder)
       : s_(s), shadow_(std::make_unique<Boundary>()), causes_(s.vehicle.brakeNotches) {
-    const std::string dir = (folder / "").string();
+    const std::string dir = host::utf8Of(folder / "");
     shadow_->setLibraryDirectory(dir.c_str());
   }
 

@@ -23,6 +23,7 @@
 #include "summary.h"
 #include "temporary.h"
 #include "trace_csv.h"
+#include "utf8_path.h"
 #include "verdict.h"
 
 namespace cabguard::sim {
@@ -85,7 +86,7 @@ bool layInlineSettings(const Scenario& scenario, PluginSetup& setup, std::ostrea
     if (f.file) {
       const auto text = readWhole(*f.file);
       if (!text) {
-        err << "cabguard-sim: " << f.file->string() << ": cannot read the settings file\n";
+        err << "cabguard-sim: " << host::utf8Of(*f.file) << ": cannot read the settings file\n";
         return false;
       }
       base = *text;
@@ -128,11 +129,11 @@ int runScenarioWith(const Scenario& scenario, const RunOptions& options, std::os
                     std::ostream& err, RunReport& report) {
   std::error_code ec;
   if (!fs::is_regular_file(options.library, ec)) {
-    err << "cabguard-sim: " << options.library.string() << ": no such plug-in library\n";
+    err << "cabguard-sim: " << host::utf8Of(options.library) << ": no such plug-in library\n";
     return kExitBadInput;
   }
   if (options.settingsDir && !fs::is_directory(*options.settingsDir, ec)) {
-    err << "cabguard-sim: " << options.settingsDir->string() << ": no such folder\n";
+    err << "cabguard-sim: " << host::utf8Of(*options.settingsDir) << ": no such folder\n";
     return kExitBadInput;
   }
   PluginSetup setup;
@@ -141,7 +142,7 @@ int runScenarioWith(const Scenario& scenario, const RunOptions& options, std::os
   setup.tovrik = settingsFile(options.tovrik, options.settingsDir, options.scenario, "TOVRIK.ini");
   for (const auto& file : {setup.zemka, setup.tovrik}) {
     if (file && !fs::is_regular_file(*file, ec)) {
-      err << "cabguard-sim: " << file->string() << ": no such settings file\n";
+      err << "cabguard-sim: " << host::utf8Of(*file) << ": no such settings file\n";
       return kExitBadInput;
     }
   }
@@ -228,7 +229,8 @@ int runScenarioWith(const Scenario& scenario, const RunOptions& options, std::os
     recordBuf = std::make_unique<FileBuf>(recordFile->file());
     recordStream = std::make_unique<std::ostream>(recordBuf.get());
     recorder = std::make_unique<host::CallLogWriter>(*recordStream);
-    recorder->comment("cabguard-sim " + scenario.name + " (" + options.scenario.string() + ")");
+    recorder->comment("cabguard-sim " + scenario.name + " (" + host::utf8Of(options.scenario) +
+                      ")");
   }
 
   // The report draws the braking curve the plug-in holds, read from a copy of
@@ -272,7 +274,7 @@ int runScenarioWith(const Scenario& scenario, const RunOptions& options, std::os
   report.verdict = watch.verdict(summary);
   report.margins = watch.margins();
   if (reportFile) {
-    describeRun(page, scenario, options.scenario.string(), setup, summary);
+    describeRun(page, scenario, host::utf8Of(options.scenario), setup, summary);
     page.passed = report.verdict.pass();
     page.verdict = report.verdict.failures;
     page.brakingCurve = curve->curve();
@@ -302,17 +304,17 @@ int runScenarioWith(const Scenario& scenario, const RunOptions& options, std::os
   if (!options.quiet) {
     printSummary(out, scenario, summary);
     const auto where = [&](const std::optional<fs::path>& flag) {
-      if (flag) return flag->string();
-      return std::string(options.settingsDir ? "in " + options.settingsDir->string()
+      if (flag) return host::utf8Of(*flag);
+      return std::string(options.settingsDir ? "in " + host::utf8Of(*options.settingsDir)
                                              : "beside the scenario");
     };
     printSettingsInUse(out, inspectSettings(setup.zemka, setup.tovrik),
                        {where(options.zemka), where(options.tovrik)});
     printSettingsProblems(out, found);
-    if (traceFile) out << "trace: " << traceFile->target().string() << "\n";
-    if (drawing) out << "plot: " << plotFile->target().string() << "\n";
-    if (reportFile) out << "report: " << reportFile->target().string() << "\n";
-    if (recordFile) out << "call log: " << recordFile->target().string() << "\n";
+    if (traceFile) out << "trace: " << host::utf8Of(traceFile->target()) << "\n";
+    if (drawing) out << "plot: " << host::utf8Of(plotFile->target()) << "\n";
+    if (reportFile) out << "report: " << host::utf8Of(reportFile->target()) << "\n";
+    if (recordFile) out << "call log: " << host::utf8Of(recordFile->target()) << "\n";
   }
   if (options.quiet && !found.problems.empty()) {
     const std::size_t n = found.problems.size();

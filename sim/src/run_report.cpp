@@ -1,4 +1,5 @@
 #include "run_report.h"
+#include "utf8_path.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -15,7 +16,7 @@ void describeSettings(ReportData& report, const PluginSetup& setup) {
   const SettingsReport read = inspectSettings(setup.zemka, setup.tovrik);
   report.settings.clear();
   for (const SettingsFileState& f : read.files) {
-    ReportSettingsFile shown{f.name, f.path ? f.path->string() : "", f.read, {}};
+    ReportSettingsFile shown{f.name, f.path ? host::utf8Of(*f.path) : "", f.read, {}};
     for (const SettingRow& r : read.rows) {
       if (r.file == f.name) shown.settings.push_back({r.section, r.key, r.text, r.value, r.line});
     }
@@ -91,7 +92,7 @@ std::string replayRemark(const DriveReplay& replay, const std::string& source) {
 
 void describeDrive(ReportData& report, const DriveLog& log, const DriveReplay& replay,
                    const std::string& source, const PluginSetup& setup, const Summary& summary) {
-  const std::string name = std::filesystem::path(source).filename().string();
+  const std::string name = host::utf8Of(host::pathFromUtf8(source).filename());
   report.title = "recorded drive " + name;
   report.source = source;
   report.recorded = true;

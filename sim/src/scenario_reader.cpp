@@ -12,6 +12,7 @@
 #include "common/protocol.h"
 #include "json_duplicates.h"
 #include "scenario_text.h"
+#include "utf8_path.h"
 
 namespace cabguard::sim {
 namespace {
@@ -378,11 +379,11 @@ bool readsStandardInput(const std::filesystem::path& file) {
 }
 
 std::string displayName(const std::filesystem::path& file) {
-  return readsStandardInput(file) ? std::string("<stdin>") : file.string();
+  return readsStandardInput(file) ? std::string("<stdin>") : host::utf8Of(file);
 }
 
 std::string scenarioStem(const std::filesystem::path& file) {
-  return readsStandardInput(file) ? "stdin" : file.stem().string();
+  return readsStandardInput(file) ? "stdin" : host::utf8Of(file.stem());
 }
 
 ScenarioRead readScenario(const std::filesystem::path& file) {

@@ -525,9 +525,14 @@ void printSettingsReport(std::ostream& out, const SettingsReport& report) {
     if (!f.path) {
       out << "none given, every key takes its default\n";
     } else if (f.read) {
-      out << f.path->string() << "\n";
+      out << host::utf8Of(*f.path) << "\n";
     } else {
-      out << f.path->string() << ": missing, every key takes its default\n";
+      // A file that is there but cannot be opened (locked, no permission) is
+      // read by the plug-in as missing too; the author must see which it is.
+      std::error_code ec;
+      out << host::utf8Of(*f.path)
+          << (fs::exists(*f.path, ec) ? ": cannot be read, every key takes its default\n"
+                                      : ": missing, every key takes its default\n");
     }
   }
   out << format("\n%-10s  %-8s  %-14s  %-17s  %-10s  %-24s  %s\n", "file", "section", "key", "text",
@@ -548,7 +553,7 @@ void printSettingsReport(std::ostream& out, const SettingsReport& report) {
 }
 
 std::string settingsProblemLine(const SettingsProblem& p, const std::string& marker) {
-  std::string line = p.file.string();
+  std::string line = host::utf8Of(p.file);
   if (p.line > 0) line += ":" + std::to_string(p.line);
   return line + ": " + marker + p.what;
 }
@@ -567,10 +572,10 @@ std::string settingsCommandFor(const SettingsReport& report) {
   std::string command = "cabguard-sim settings";
   if (zemka && tovrik && zemka->parent_path() == tovrik->parent_path()) {
     const fs::path dir = zemka->parent_path();
-    return command + " --settings-dir " + quotedIfSpaced(dir.empty() ? "." : dir.string());
+    return command + " --settings-dir " + quotedIfSpaced(dir.empty() ? "." : host::utf8Of(dir));
   }
-  if (zemka) command += " --zemka " + quotedIfSpaced(zemka->string());
-  if (tovrik) command += " --tovrik " + quotedIfSpaced(tovrik->string());
+  if (zemka) command += " --zemka " + quotedIfSpaced(host::utf8Of(*zemka));
+  if (tovrik) command += " --tovrik " + quotedIfSpaced(host::utf8Of(*tovrik));
   return command;
 }
 

@@ -16,6 +16,7 @@
 #include "plot.h"
 #include "scenario_reader.h"
 #include "temporary.h"
+#include "utf8_path.h"
 
 namespace cabguard::sim {
 namespace fs = std::filesystem;
@@ -94,7 +95,7 @@ std::string plotScript(const std::string& title, const std::vector<Vary>& varies
   const int firstMargin = verdictColumn + kFixedColumns;
   std::ostringstream g;
   g << "set terminal svg size 1000,600 dynamic noenhanced font 'sans,11' background '#ffffff'\n"
-    << "set output " << gnuplotQuoted(svg.string()) << "\n"
+    << "set output " << gnuplotQuoted(host::utf8Of(svg)) << "\n"
     << "set datafile separator ','\n"
     << "set title " << gnuplotQuoted(displayText(title, kTitleChars)) << "\n"
     << "set xlabel " << gnuplotQuoted(displayText(varies.front().pointer, kTitleChars)) << "\n"
@@ -103,14 +104,14 @@ std::string plotScript(const std::string& title, const std::vector<Vary>& varies
   g << "plot ";
   for (std::size_t i = 0; i < margins.size(); ++i) {
     const int col = firstMargin + static_cast<int>(i);
-    g << (i ? ", " : "") << gnuplotQuoted(csv.string()) << " skip 1 using 1:" << col
+    g << (i ? ", " : "") << gnuplotQuoted(host::utf8Of(csv)) << " skip 1 using 1:" << col
       << " with linespoints pt 7 ps 0.6 title "
       << gnuplotQuoted(displayText(margins[i], kLabelChars));
   }
   // Failing combinations ringed in red.
   for (std::size_t i = 0; i < margins.size(); ++i) {
     const int col = firstMargin + static_cast<int>(i);
-    g << ", " << gnuplotQuoted(csv.string()) << " skip 1 using 1:(strcol(" << verdictColumn
+    g << ", " << gnuplotQuoted(host::utf8Of(csv)) << " skip 1 using 1:(strcol(" << verdictColumn
       << ") eq 'FAIL' ? $" << col << " : 1/0) with points pt 6 ps 1.6 lc rgb '#c00000' "
       << (i == 0 ? "title 'FAIL'" : "notitle");
   }
@@ -169,7 +170,7 @@ int sweepCommand(const SweepOptions& options, std::ostream& out, std::ostream& e
     for (std::size_t k = 0; k < varies.size(); ++k) {
       std::string why;
       if (!setAt(varied, varies[k].pointer, combos[i][k], why)) {
-        err << base.scenario.string() << ": " << why << "\n";
+        err << host::utf8Of(base.scenario) << ": " << why << "\n";
         return kExitBadInput;
       }
     }
@@ -289,8 +290,8 @@ int sweepCommand(const SweepOptions& options, std::ostream& out, std::ostream& e
         << run.report.verdict.failures.front()
         << (run.report.verdict.failures.size() > 1 ? " (and more)" : "") << "\n";
   }
-  out << "csv: " << csv.target().string() << "\n";
-  if (svg) out << "plot: " << svg->target().string() << "\n";
+  out << "csv: " << host::utf8Of(csv.target()) << "\n";
+  if (svg) out << "plot: " << host::utf8Of(svg->target()) << "\n";
   return failed > 0 ? kExitFail : kExitOk;
 }
 

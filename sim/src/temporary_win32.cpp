@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "temporary.h"
+#include "utf8_path.h"
 
 namespace cabguard::sim {
 namespace fs = std::filesystem;
@@ -137,7 +138,7 @@ bool createTemporaryFolder(const std::string& prefix, fs::path& created, std::st
     }
     if (GetLastError() != ERROR_ALREADY_EXISTS) break;
   }
-  error = "cannot create a temporary folder in " + base.string() + ": " + lastError();
+  error = "cannot create a temporary folder in " + host::utf8Of(base) + ": " + lastError();
   return false;
 }
 

@@ -14,6 +14,7 @@
 #include "scenario_reader.h"
 #include "scenario_schema.h"
 #include "settings_report.h"
+#include "utf8_path.h"
 
 namespace cabguard::sim {
 namespace {
@@ -36,7 +37,7 @@ int finish(std::ostream& out, std::size_t errors, std::size_t warnings, bool bad
 
 void settingsLine(std::ostream& out, const char* name,
                   const std::optional<std::filesystem::path>& f) {
-  out << "  " << name << ": " << (f ? f->string() : std::string("none, the defaults")) << "\n";
+  out << "  " << name << ": " << (f ? host::utf8Of(*f) : std::string("none, the defaults")) << "\n";
 }
 
 // The scenario through the plug-in, as run drives it: its summary line (or
@@ -49,7 +50,7 @@ std::size_t drive(const Scenario& s, const std::optional<std::filesystem::path>&
                   bool& badInput) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(library, ec)) {
-    out << library.string() << ": no such plug-in library, so the route is not driven\n";
+    out << host::utf8Of(library) << ": no such plug-in library, so the route is not driven\n";
     badInput = true;
     return 1;
   }
@@ -76,7 +77,7 @@ std::size_t drive(const Scenario& s, const std::optional<std::filesystem::path>&
                   "the plug-in returned other notches than this tool's own core from %.3f s on: "
                   "it is another version, so the reasons below may be off",
                   found.disagreedAt);
-    warnings.push_back({library.string(), line});
+    warnings.push_back({host::utf8Of(library), line});
   }
   warnings.insert(warnings.end(), found.warnings.begin(), found.warnings.end());
   used = found.settings;
@@ -106,13 +107,13 @@ int validateCommand(const std::filesystem::path& file, const SettingsOptions& op
       findSettingsFile(options.tovrik, options.settingsDir, file.parent_path(), "TOVRIK.ini");
   for (const auto& f : {zemka, tovrik}) {
     if (f && !std::filesystem::is_regular_file(*f, ec)) {
-      out << f->string() << ": no such settings file\n";
+      out << host::utf8Of(*f) << ": no such settings file\n";
       ++errors;
       badInput = true;
     }
   }
   if (options.settingsDir && !std::filesystem::is_directory(*options.settingsDir, ec)) {
-    out << options.settingsDir->string() << ": no such folder\n";
+    out << host::utf8Of(*options.settingsDir) << ": no such folder\n";
     ++errors;
     badInput = true;
   }

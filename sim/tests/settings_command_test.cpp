@@ -272,6 +272,11 @@ TEST(SettingsCommand, PathsTheFilesAndThePluginCannotUse) {
   EXPECT_NE(result.out.find("ZEMKA.ini: is not a regular file: the plug-in reads it as missing"),
             std::string::npos)
       << result.out;
+  // It is there, so it is not called missing.
+  EXPECT_NE(result.out.find("ZEMKA.ini: " + (dir.path() / "ZEMKA.ini").string() +
+                            ": cannot be read, every key takes its default\n"),
+            std::string::npos)
+      << result.out;
 }
 
 TEST(SettingsCommand, RunSaysWhichSettingsItUses) {
