@@ -22,6 +22,7 @@
 #include "scenario_reader.h"
 #include "sweep.h"
 #include "temporary.h"
+#include "utf8_path.h"
 
 namespace cabguard::sim {
 namespace fs = std::filesystem;
@@ -241,11 +242,11 @@ int auditCommand(const SweepOptions& options, std::ostream& out, std::ostream& e
     return kExitBadInput;
   }
   if (!fs::is_regular_file(base.library, ec)) {
-    err << base.library.string() << ": no such plug-in library\n";
+    err << host::utf8Of(base.library) << ": no such plug-in library\n";
     return kExitBadInput;
   }
   if (base.settingsDir && !fs::is_directory(*base.settingsDir, ec)) {
-    err << base.settingsDir->string() << ": no such folder\n";
+    err << host::utf8Of(*base.settingsDir) << ": no such folder\n";
     return kExitBadInput;
   }
   const ScenarioRead plain = readScenario(base.scenario);
@@ -258,7 +259,7 @@ int auditCommand(const SweepOptions& options, std::ostream& out, std::ostream& e
   const auto tovrik = findSettingsFile(base.tovrik, base.settingsDir, beside, "TOVRIK.ini");
   for (const auto& file : {zemka, tovrik}) {
     if (file && !fs::is_regular_file(*file, ec)) {
-      err << file->string() << ": no such settings file\n";
+      err << host::utf8Of(*file) << ": no such settings file\n";
       return kExitBadInput;
     }
   }
@@ -277,7 +278,7 @@ int auditCommand(const SweepOptions& options, std::ostream& out, std::ostream& e
       for (std::size_t k = 0; k < varies.size(); ++k) {
         std::string why;
         if (!setAt(varied, varies[k].pointer, combo[k], why)) {
-          err << base.scenario.string() << ": " << why << "\n";
+          err << host::utf8Of(base.scenario) << ": " << why << "\n";
           return kExitBadInput;
         }
       }
@@ -462,7 +463,7 @@ int auditCommand(const SweepOptions& options, std::ostream& out, std::ostream& e
             << " could not be made: " << worst[i].messages;
         return kExitFailed;
       }
-      summaries[of[i]].report = worstReports[of[i]].filename().string();
+      summaries[of[i]].report = host::utf8Of(worstReports[of[i]].filename());
     }
   }
 
@@ -506,7 +507,7 @@ int auditCommand(const SweepOptions& options, std::ostream& out, std::ostream& e
     writeCsv(csv->file(), varies, cases, approaches);
     AuditPage data;
     data.title = plain.scenario->name;
-    data.scenario = base.scenario.string();
+    data.scenario = host::utf8Of(base.scenario);
     data.targets = summaries;
     for (const Approach& a : approaches) {
       const ApproachResult& r = a.result;
@@ -529,8 +530,8 @@ int auditCommand(const SweepOptions& options, std::ostream& out, std::ostream& e
         return kExitFailed;
       }
     }
-    out << "csv: " << csv->target().string() << "\n";
-    out << "page: " << page->target().string() << "\n";
+    out << "csv: " << host::utf8Of(csv->target()) << "\n";
+    out << "page: " << host::utf8Of(page->target()) << "\n";
   }
   return failedTargets > 0 ? kExitFail : kExitOk;
 }

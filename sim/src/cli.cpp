@@ -372,12 +372,12 @@ int cliMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     return sweepCommand(sweep, out, err);
   }
   if (auditCmd->parsed()) {
-    audit.run.scenario = auditScenario;
-    audit.run.library = auditLib->count() ? std::filesystem::path(library) : defaultLibrary();
-    if (auditZemka->count()) audit.run.zemka = zemka;
-    if (auditTovrik->count()) audit.run.tovrik = tovrik;
-    if (auditDir->count()) audit.run.settingsDir = settingsDir;
-    if (auditOut->count()) audit.run.outputDir = outputDir;
+    audit.run.scenario = host::pathFromUtf8(auditScenario);
+    audit.run.library = auditLib->count() ? host::pathFromUtf8(library) : defaultLibrary();
+    if (auditZemka->count()) audit.run.zemka = host::pathFromUtf8(zemka);
+    if (auditTovrik->count()) audit.run.tovrik = host::pathFromUtf8(tovrik);
+    if (auditDir->count()) audit.run.settingsDir = host::pathFromUtf8(settingsDir);
+    if (auditOut->count()) audit.run.outputDir = host::pathFromUtf8(outputDir);
     return auditCommand(audit, out, err);
   }
   if (runCmd->parsed()) {
