@@ -35,6 +35,10 @@ bool readSmallFile(const std::string& path, std::size_t maxSize, std::string& te
 // own file (with its trailing separator); empty when unknown.
 std::string settingsFolderOf(const std::string& pluginPath);
 
+// Length of a path in the units of the plug-in's path limit: bytes, or on
+// Windows UTF-16 units (the plug-in reads its folder in its wide form).
+std::size_t pathUnits(const std::string& path);
+
 // How the settings file at path stands: missing, not a regular file, or a
 // regular one with its size and checksum, and its text when it has at most
 // host::kRecordedSettingsMax bytes.

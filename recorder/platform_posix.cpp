@@ -119,6 +119,10 @@ bool readSmallFile(const std::string& path, std::size_t maxSize, std::string& te
   return ok;
 }
 
+std::size_t pathUnits(const std::string& path) {
+  return path.size();
+}
+
 std::string settingsFolderOf(const std::string& pluginPath) {
   // The plug-in resolves its own path before it takes the folder.
   char resolved[PATH_MAX];

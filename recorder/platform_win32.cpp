@@ -136,6 +136,12 @@ bool readSmallFile(const std::string& path, std::size_t maxSize, std::string& te
   return ok;
 }
 
+std::size_t pathUnits(const std::string& path) {
+  // UTF-16 units, as the plug-in counts its path limit on Windows.
+  const std::wstring wide = widen(path);
+  return wide.empty() ? path.size() : wide.size();
+}
+
 std::string settingsFolderOf(const std::string& pluginPath) {
   // The plug-in takes the folder of its module's name, the path it was
   // loaded by.
@@ -146,9 +152,10 @@ std::string settingsFolderOf(const std::string& pluginPath) {
 host::SettingsFileRecord readSettingsFile(const std::string& path) {
   host::SettingsFileRecord file;
   file.path = path;
-  const HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+  const std::wstring wide = widen(path);
+  const HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
   if (h == INVALID_HANDLE_VALUE || GetFileType(h) != FILE_TYPE_DISK ||
       (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)) {
     // A file the plug-in cannot open gives it no settings, as a missing one.

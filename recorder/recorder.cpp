@@ -16,8 +16,9 @@ constexpr const char* kProblemName = "cabguard-rec-problem.txt";
 constexpr std::size_t kSettingsMaxSize = 64 * 1024;
 // Drives started within the same second get -2, -3, ... after the time.
 constexpr int kLogNameAttempts = 100;
-// The plug-in keeps each settings path, with its terminator, in 260 bytes;
-// when its own path or either settings path does not fit, it reads neither.
+// The plug-in's limit for its own path and each settings path, with the
+// terminator, is 260 units (bytes, or UTF-16 units on Windows); when one does
+// not fit, it reads neither settings file.
 constexpr std::size_t kPluginPathMax = 259;
 // Host time between two write-outs of the log, at most.
 constexpr std::uint32_t kWriteOutMs = 1000;
@@ -110,10 +111,11 @@ void Recorder::writeOut() {
 }
 
 void Recorder::recordSettings() {
-  const bool reachable = !settingsFolder_.empty() &&
-                         (settingsFolder_ + pluginName_).size() <= kPluginPathMax &&
-                         (settingsFolder_ + host::kSettingsFileNames[0]).size() <= kPluginPathMax &&
-                         (settingsFolder_ + host::kSettingsFileNames[1]).size() <= kPluginPathMax;
+  const bool reachable =
+      !settingsFolder_.empty() &&
+      platform::pathUnits(settingsFolder_ + pluginName_) <= kPluginPathMax &&
+      platform::pathUnits(settingsFolder_ + host::kSettingsFileNames[0]) <= kPluginPathMax &&
+      platform::pathUnits(settingsFolder_ + host::kSettingsFileNames[1]) <= kPluginPathMax;
   for (const char* name : host::kSettingsFileNames) {
     host::SettingsFileRecord file;
     if (reachable) {
