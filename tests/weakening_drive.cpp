@@ -798,7 +798,7 @@ std::optional<Case> coveredPower(Builder& b, const Settings& s) {
 const char* faultName(Fault fault) {
   switch (fault) {
     case Fault::VehicleSpec:
-      return "vehicle spec missing or below 1 notch";
+      return "vehicle record missing or below 1 notch";
     case Fault::BeaconDistance:
       return "beacon distance not finite";
     case Fault::HugeSpeed:
