@@ -6,33 +6,13 @@
 
 #include "json_fields.h"
 #include "report_assets.h"
+#include "report_html.h"
 
 namespace cabguard::sim {
 namespace {
 
 // Combinations drawn as their own series; the rest share the last.
 constexpr std::size_t kSeries = 8;
-
-void appendHtmlText(std::string& out, const std::string& text) {
-  for (char c : text) {
-    switch (c) {
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '&':
-        out += "&amp;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-}
 
 // A file name beside the page as a relative link: every byte but the
 // unreserved ones percent-encoded, so that no '#', '?' or ':' changes what

@@ -142,27 +142,6 @@ void appendKey(std::string& out, const char* key) {
   out += "\":";
 }
 
-void appendHtmlText(std::string& out, std::string_view text) {
-  for (char c : text) {
-    switch (c) {
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '&':
-        out += "&amp;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-}
-
 void appendRoute(std::string& out, const ReportData& r) {
   appendKey(out, "signals");
   out += '[';
@@ -322,6 +301,27 @@ void appendFrames(std::string& out, const ReportData& r) {
 }
 
 }  // namespace
+
+void appendHtmlText(std::string& out, std::string_view text) {
+  for (char c : text) {
+    switch (c) {
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
+    }
+  }
+}
 
 void appendJsonString(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";

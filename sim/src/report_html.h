@@ -26,4 +26,8 @@ std::string reportJson(const ReportData& report);
 // script element it is embedded in.
 void appendJsonString(std::string& out, std::string_view text);
 
+// Text for an HTML element or a quoted attribute: '<', '>', '&' and '"'
+// escaped.
+void appendHtmlText(std::string& out, std::string_view text);
+
 }  // namespace cabguard::sim
